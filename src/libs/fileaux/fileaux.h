@@ -1,0 +1,40 @@
+#pragma once
+// fileaux: auxiliary file operations with a plain C-style contract.
+//   lt / gt              program-text loading and lookup
+//   randomness_measure   how random a byte string looks (0..1)
+//   overwrite_file       overwrites a file's contents in place
+//   new_file_creatable   whether a new file can be made under a name
+
+#include <cstdint>
+
+extern "C" {
+
+// Loads a program-text file (UTF-8 path). mode is always 0.
+// Result: 1 or more = number of texts loaded; 0 or less = failure code:
+//   0 nothing read, -1 cannot open, -2/-8 memory, -3 too much text,
+//   -4 text not recovered, -6 empty file, -7 read error,
+//   -(1500 + L) duplicate at line L, -(1000 + L) text too long at line L (L <= 500),
+//   -(500 + L) missing text at line L (L <= 500), other values "Error N".
+int32_t lt(const char *path, int32_t mode);
+
+// Copies text `number` in language `language` (UTF-16 code units) into buffer
+// (bufferLength units). Result: length copied, 0 or less = no text.
+// flag is always 1.
+int32_t gt(int32_t number, int32_t language, char16_t *buffer, int32_t bufferLength,
+           int32_t flag);
+
+// 0..1, 1 being indistinguishable from uniform random bytes; negative when the
+// sample is shorter than minimumSample.
+double randomness_measure(const unsigned char *bytes, int64_t length, int32_t minimumSample);
+
+// Overwrites the file's contents with one pass of keystream bytes and syncs it
+// to disk. count is accepted for the contract (always 1000); the cluster-size
+// arguments round the overwritten length up when the flag is non-zero.
+// Result: 0 overwritten, negative failure.
+int16_t overwrite_file(const char *path, int32_t count, int32_t clusterSizeFlag,
+                       int32_t clusterSize);
+
+// 1 when a new file can be created under this name (nothing is left behind), else 0.
+int32_t new_file_creatable(const char *path);
+
+}

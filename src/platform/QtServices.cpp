@@ -1,0 +1,207 @@
+#include "QtServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QThread>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::StandardButton toQt(Button b)
+{
+    switch (b) {
+    case Button::Ok: return QMessageBox::Ok;
+    case Button::Cancel: return QMessageBox::Cancel;
+    case Button::Yes: return QMessageBox::Yes;
+    case Button::No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButtons toQt(Buttons b)
+{
+    switch (b) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toQt(Icon i)
+{
+    switch (i) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Button QtMessageBox::show(QWidget *owner, const QString &title, const QString &text,
+                          Buttons buttons, Icon icon, Button defaultButton)
+{
+    QMessageBox box(toQt(icon), title, text, toQt(buttons), owner);
+    box.setDefaultButton(toQt(defaultButton));
+    // Closing from the frame: Cancel where offered, else No, else Ok.
+    if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons == Buttons::YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    else
+        box.setEscapeButton(QMessageBox::Ok);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Button::Ok;
+    case QMessageBox::Yes: return Button::Yes;
+    case QMessageBox::No: return Button::No;
+    default: return Button::Cancel;
+    }
+}
+
+FileDialogResult QtFileDialog::run(QWidget *owner, const FileDialogRequest &request)
+{
+    QString start = request.initialName;
+    if (!request.initialFolder.isEmpty() && QFileInfo(start).isRelative())
+        start = request.initialFolder + QLatin1Char('/') + start;
+    FileDialogResult result;
+    if (request.save) {
+        QFileDialog::Options options;
+        if (!request.confirmOverwrite)
+            options |= QFileDialog::DontConfirmOverwrite;
+        result.fileName = QFileDialog::getSaveFileName(owner, request.title, start,
+                                                       request.filter, nullptr, options);
+    } else {
+        result.fileName = QFileDialog::getOpenFileName(owner, request.title, start,
+                                                       request.filter);
+    }
+    return result;
+}
+
+QString QtFolderBrowser::browse(QWidget *owner, const QString &prompt, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+bool QtClipboard::text(QString &out, QString &error)
+{
+    QClipboard *board = QApplication::clipboard();
+    if (!board) {
+        error = QStringLiteral("The clipboard is not available.");
+        return false;
+    }
+    out = board->text();
+    return true;
+}
+
+void QtClipboard::setText(const QString &text)
+{
+    if (QClipboard *board = QApplication::clipboard())
+        board->setText(text);
+}
+
+void QtClipboard::clear()
+{
+    if (QClipboard *board = QApplication::clipboard())
+        board->clear();
+}
+
+int QtShell::open(const QString &target)
+{
+    const bool isWeb = target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    QUrl url;
+    if (isWeb) {
+        url = QUrl(target, QUrl::StrictMode);
+        if (!url.isValid())
+            return 2;
+    } else {
+        // Local paths are passed as file URLs, never through a shell, so no
+        // character of the name can change what is run.
+        if (!QFileInfo::exists(target))
+            return 2;
+        url = QUrl::fromLocalFile(target);
+    }
+    return QDesktopServices::openUrl(url) ? 33 : 31;
+}
+
+void ThreadSleep::sleep(int milliseconds)
+{
+    if (milliseconds > 0)
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+namespace {
+
+struct QtDefaults {
+    QtMessageBox messageBox;
+    QtFileDialog fileDialog;
+    QtFolderBrowser folderBrowser;
+    QtClipboard clipboard;
+    QtShell shell;
+    ThreadSleep sleep;
+
+    Services all()
+    {
+        return {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep};
+    }
+};
+
+QtDefaults &defaults()
+{
+    static QtDefaults d;
+    return d;
+}
+
+Services &current()
+{
+    static Services s = defaults().all();
+    return s;
+}
+
+} // namespace
+
+Services &services()
+{
+    return current();
+}
+
+Services install(const Services &replacement)
+{
+    Services previous = current();
+    Services next = defaults().all();
+    if (replacement.messageBox) next.messageBox = replacement.messageBox;
+    if (replacement.fileDialog) next.fileDialog = replacement.fileDialog;
+    if (replacement.folderBrowser) next.folderBrowser = replacement.folderBrowser;
+    if (replacement.clipboard) next.clipboard = replacement.clipboard;
+    if (replacement.shell) next.shell = replacement.shell;
+    if (replacement.sleep) next.sleep = replacement.sleep;
+    current() = next;
+    return previous;
+}
+
+Button messageBox(QWidget *owner, const QString &title, const QString &text, Buttons buttons,
+                  Icon icon, Button defaultButton)
+{
+    return services().messageBox->show(owner, title, text, buttons, icon, defaultButton);
+}
+
+void sleepMs(int milliseconds)
+{
+    services().sleep->sleep(milliseconds);
+}
+
+} // namespace platform

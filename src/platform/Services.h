@@ -1,0 +1,100 @@
+#pragma once
+// The window system's services, each behind a small interface so that the
+// program's logic can be driven by tests. Application code reaches these
+// services only through platform::services(); tests install scripted fakes
+// (tests/support/FakeServices.h).
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+enum class Icon { None, Information, Exclamation, Critical, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Button { Ok, Cancel, Yes, No };
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    // Shows a modal box and returns the button pressed. Closing the box from
+    // its frame counts as Cancel (or No where there is no Cancel, or Ok for a
+    // single-button box).
+    virtual Button show(QWidget *owner, const QString &title, const QString &text,
+                        Buttons buttons, Icon icon, Button defaultButton) = 0;
+};
+
+struct FileDialogRequest {
+    bool save = false;          // save dialog instead of open dialog
+    QString title;
+    QString filter;             // Qt filter string, e.g. "Text (*.txt);;All files (*)"
+    QString initialName;        // file name or full path shown at start
+    QString initialFolder;
+    bool confirmOverwrite = false; // ask before replacing (save dialog only)
+};
+
+struct FileDialogResult {
+    QString fileName;           // full path; empty when cancelled or on error
+    QString error;              // non-empty when the dialog itself failed
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    virtual FileDialogResult run(QWidget *owner, const FileDialogRequest &request) = 0;
+};
+
+class FolderBrowserService {
+public:
+    virtual ~FolderBrowserService() = default;
+    // Full path of the chosen folder, or empty when the user cancels.
+    virtual QString browse(QWidget *owner, const QString &prompt, const QString &startFolder) = 0;
+};
+
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    // Reads the clipboard's text. Returns false and sets error when the
+    // clipboard cannot be read; an empty clipboard is a success with empty text.
+    virtual bool text(QString &out, QString &error) = 0;
+    virtual void setText(const QString &text) = 0;
+    virtual void clear() = 0;
+};
+
+class ShellService {
+public:
+    virtual ~ShellService() = default;
+    // Opens a web address or a file with its associated program. Result codes:
+    // above 32 success; 2 file not found; 8 out of memory; 31 no associated program.
+    virtual int open(const QString &target) = 0;
+};
+
+class SleepService {
+public:
+    virtual ~SleepService() = default;
+    virtual void sleep(int milliseconds) = 0;
+};
+
+struct Services {
+    MessageBoxService *messageBox = nullptr;
+    FileDialogService *fileDialog = nullptr;
+    FolderBrowserService *folderBrowser = nullptr;
+    ClipboardService *clipboard = nullptr;
+    ShellService *shell = nullptr;
+    SleepService *sleep = nullptr;
+};
+
+// The services in force. Defaults to the Qt implementations; a service left
+// null by install() falls back to its Qt implementation.
+Services &services();
+
+// Replaces the services in force; returns the previous set.
+Services install(const Services &replacement);
+
+// Shorthands used throughout the program.
+Button messageBox(QWidget *owner, const QString &title, const QString &text,
+                  Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                  Button defaultButton = Button::Ok);
+void sleepMs(int milliseconds);
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// Program texts and the current language. Every user-visible text is looked up
+// by number in the program-text file "slp.dat" beside the program.
+
+#include <QString>
+
+namespace Language {
+
+// Language table and current language.
+extern int intNumLanguages;      // 3
+extern int intEnglish;           // 0
+extern int intGerman;            // 1
+extern int intSpanish;           // 2
+extern QString strLanguageCodes[3]; // "EN", "DE", "ES"
+extern int intLanguage;          // current language index; -1 during start-up
+extern int intPreviousLanguage;  // language last applied to the main window
+extern QString strSettingsKey;   // settings key under which the language is kept
+
+// The folder the program's data files are read from: the program's own
+// folder, or its installed data folder when the file is not beside it.
+QString ProgramFolderFor(const QString &fileName);
+
+// The fixed English message for a load result below 1 (path is the full path tried).
+QString LoadFailureMessage(int ltResult, const QString &path);
+
+// Loads the program-text file from the program's folder. On failure shows the
+// fixed English message (critical icon, OK, empty title) and returns false;
+// the caller then ends the program before any window shows.
+bool LoadProgramText(const QString &fileName);
+
+// Text `number` in language intLanguage; empty when missing or stored as "~".
+QString ProgramText(int number);
+
+// Records the product code ("SLP") and product-name text (program text 310,
+// looked up in English) from which the settings key is built.
+void RecordProgramIdentity(const QString &productCode, const QString &productName);
+
+// Index of the saved language, 0 when none is saved or it is not recognised.
+int GetSavedLanguage();
+
+// Writes the code of intLanguage to the settings store; failures are ignored.
+void SaveLanguage();
+
+} // namespace Language

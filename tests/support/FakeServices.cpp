@@ -1,0 +1,54 @@
+#include "FakeServices.h"
+
+#include <QTest>
+
+namespace fakes {
+
+platform::Button FakeMessageBox::show(QWidget *, const QString &title, const QString &text,
+                                      platform::Buttons buttons, platform::Icon icon,
+                                      platform::Button defaultButton)
+{
+    shown.append({title, text, buttons, icon, defaultButton});
+    if (answers.isEmpty()) {
+        unexpected = true;
+        const QByteArray what = "unexpected message box: " + title.toUtf8() + " / " + text.toUtf8();
+        QTest::qFail(what.constData(), __FILE__, __LINE__);
+        return buttons == platform::Buttons::Ok ? platform::Button::Ok : platform::Button::Cancel;
+    }
+    return answers.dequeue();
+}
+
+platform::FileDialogResult FakeFileDialog::run(QWidget *, const platform::FileDialogRequest &request)
+{
+    requests.append(request);
+    return answers.isEmpty() ? platform::FileDialogResult{} : answers.dequeue();
+}
+
+QString FakeFolderBrowser::browse(QWidget *, const QString &prompt, const QString &)
+{
+    prompts << prompt;
+    return answers.isEmpty() ? QString() : answers.dequeue();
+}
+
+bool FakeClipboard::text(QString &out, QString &error)
+{
+    if (failRead) {
+        error = failure;
+        return false;
+    }
+    out = content;
+    return true;
+}
+
+FakeServices::FakeServices()
+{
+    previous = platform::install(
+        {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep});
+}
+
+FakeServices::~FakeServices()
+{
+    platform::install(previous);
+}
+
+} // namespace fakes

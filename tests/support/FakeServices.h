@@ -1,0 +1,101 @@
+#pragma once
+// Scripted stand-ins for the window system's services. A test queues the
+// answers first, runs the code, then reads back what was shown. A message box
+// that finds no queued answer fails the test. Construct a FakeServices in a
+// test (or a fixture); it installs itself and restores the previous services
+// when destroyed.
+
+#include "platform/Services.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+namespace fakes {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    platform::Buttons buttons;
+    platform::Icon icon;
+    platform::Button defaultButton;
+};
+
+class FakeMessageBox final : public platform::MessageBoxService {
+public:
+    QList<ShownBox> shown;
+    QQueue<platform::Button> answers;
+    bool unexpected = false; // a box was shown with no queued answer
+
+    platform::Button show(QWidget *owner, const QString &title, const QString &text,
+                          platform::Buttons buttons, platform::Icon icon,
+                          platform::Button defaultButton) override;
+};
+
+class FakeFileDialog final : public platform::FileDialogService {
+public:
+    QList<platform::FileDialogRequest> requests;
+    QQueue<platform::FileDialogResult> answers; // an empty queue answers "cancelled"
+
+    platform::FileDialogResult run(QWidget *owner,
+                                   const platform::FileDialogRequest &request) override;
+};
+
+class FakeFolderBrowser final : public platform::FolderBrowserService {
+public:
+    QStringList prompts;
+    QQueue<QString> answers; // an empty queue answers "cancelled"
+
+    QString browse(QWidget *owner, const QString &prompt, const QString &startFolder) override;
+};
+
+class FakeClipboard final : public platform::ClipboardService {
+public:
+    QString content;
+    bool failRead = false;
+    QString failure = QStringLiteral("Clipboard is busy.");
+
+    bool text(QString &out, QString &error) override;
+    void setText(const QString &text) override { content = text; }
+    void clear() override { content.clear(); }
+};
+
+class FakeShell final : public platform::ShellService {
+public:
+    QStringList targets;
+    int result = 42;
+
+    int open(const QString &target) override
+    {
+        targets << target;
+        return result;
+    }
+};
+
+class FakeSleep final : public platform::SleepService {
+public:
+    QList<int> calls;
+
+    void sleep(int milliseconds) override { calls << milliseconds; }
+};
+
+class FakeServices {
+public:
+    FakeMessageBox messageBox;
+    FakeFileDialog fileDialog;
+    FakeFolderBrowser folderBrowser;
+    FakeClipboard clipboard;
+    FakeShell shell;
+    FakeSleep sleep;
+
+    FakeServices();
+    ~FakeServices();
+    FakeServices(const FakeServices &) = delete;
+    FakeServices &operator=(const FakeServices &) = delete;
+
+private:
+    platform::Services previous;
+};
+
+} // namespace fakes
