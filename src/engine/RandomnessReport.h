@@ -26,4 +26,28 @@ public:
     virtual void PlotRandomness(int index, const QByteArray &bytes) = 0;
 };
 
+// Smallest buffer that is measured; a shorter one is reported as too little data.
+inline constexpr int RandomnessMinimumSample = 64;
+
+// Fills column 0 from the plaintext container as it stands when measured:
+// title, size, figure and plot. A null view still measures and stores the figure.
+void ShowPlaintextRandomness(RandomnessView *view, const QByteArray &plaintext);
+
+// Sets the window title to the output file's path and fills column 1 from the
+// file's bytes. When the file cannot be read, column 1 and its figure stay as
+// they were. A null view still measures and stores the figure.
+void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath);
+
+// Measures `bytes` (size counts them), stores the figure in
+// dblRandomnessMeasure[index], shows it in lblRandomness and plots the bytes.
+// Fewer than 64 bytes: the too-little-data text, nothing measured, stored or
+// plotted. A failed measurement: the failure text, the negative figure stored,
+// no plot. An index other than 0 or 1 does nothing.
+void MeasureAndPlotRandomness(RandomnessView *view, int index, qint64 size,
+                              const QByteArray &bytes);
+
+// The figure as shown after its caption: exactly three decimals in the
+// default locale's number format.
+QString FormatRandomnessFigure(double figure);
+
 } // namespace EncDecMsg2
