@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsodium-dev libzstd-dev
+    libsodium-dev libzstd-dev zlib1g-dev
     fonts-liberation2
     python3
 )

@@ -1,0 +1,63 @@
+#include "keys/CRC.h"
+
+namespace CRC {
+
+namespace {
+constexpr quint32 kPolynomial = 0xEDB88320u;
+
+quint8 byteOf(QChar c)
+{
+    return static_cast<quint8>(c.unicode() & 0xFFu);
+}
+} // namespace
+
+quint32 ShiftRightOne(quint32 value)
+{
+    return value >> 1;
+}
+
+void Crc32UpdateByte(quint32 &crc, quint8 byte)
+{
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (crc & 1u)
+            crc = ShiftRightOne(crc) ^ kPolynomial;
+        else
+            crc = ShiftRightOne(crc);
+    }
+}
+
+QString NormalizeKey(const QString &key)
+{
+    if (key.isEmpty())
+        return QString();
+    QString kept;
+    kept.reserve(key.size());
+    // The test looks at the characters as typed, before any case mapping.
+    for (QChar c : key) {
+        if (byteOf(c) > 32)
+            kept.append(c);
+    }
+    return kept.toUpper();
+}
+
+QString Crc32Hex(const QString &text)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (QChar c : text)
+        Crc32UpdateByte(crc, byteOf(c));
+    crc = ~crc;
+    return QString::number(crc, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+
+qint16 KeyChecksum(const QString &key)
+{
+    const QString hex = Crc32Hex(NormalizeKey(key));
+    // The register read as a signed 32-bit number: a CRC with bit 31 set is
+    // negative. The remainder keeps the sign, its magnitude is used.
+    const qint32 v = static_cast<qint32>(hex.toUInt(nullptr, 16));
+    const qint32 r = v % 9000;
+    return static_cast<qint16>((r < 0 ? -r : r) + 1000);
+}
+
+} // namespace CRC
