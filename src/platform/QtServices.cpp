@@ -1,5 +1,6 @@
 #include "QtServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -50,11 +51,35 @@ QMessageBox::Icon toQt(Icon i)
 
 } // namespace
 
+ButtonCaptions &captionStore()
+{
+    static ButtonCaptions captions;
+    return captions;
+}
+
+void setButtonCaptions(const ButtonCaptions &captions)
+{
+    captionStore() = captions;
+}
+
+const ButtonCaptions &buttonCaptions()
+{
+    return captionStore();
+}
+
 Button QtMessageBox::show(QWidget *owner, const QString &title, const QString &text,
                           Buttons buttons, Icon icon, Button defaultButton)
 {
     QMessageBox box(toQt(icon), title, text, toQt(buttons), owner);
     box.setDefaultButton(toQt(defaultButton));
+    const ButtonCaptions &captions = buttonCaptions();
+    const std::pair<QMessageBox::StandardButton, QString> named[] = {
+        {QMessageBox::Ok, captions.ok}, {QMessageBox::Cancel, captions.cancel},
+        {QMessageBox::Yes, captions.yes}, {QMessageBox::No, captions.no}};
+    for (const auto &[which, caption] : named) {
+        if (QAbstractButton *button = box.button(which); button && !caption.isEmpty())
+            button->setText(caption);
+    }
     // Closing from the frame: Cancel where offered, else No, else Ok.
     if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
         box.setEscapeButton(QMessageBox::Cancel);

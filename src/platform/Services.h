@@ -91,6 +91,14 @@ Services &services();
 // Replaces the services in force; returns the previous set.
 Services install(const Services &replacement);
 
+// Captions of the message-box buttons in the current language. The program
+// sets them whenever the language changes; empty captions keep the toolkit's own.
+struct ButtonCaptions {
+    QString ok, cancel, yes, no;
+};
+void setButtonCaptions(const ButtonCaptions &captions);
+const ButtonCaptions &buttonCaptions();
+
 // Shorthands used throughout the program.
 Button messageBox(QWidget *owner, const QString &title, const QString &text,
                   Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
