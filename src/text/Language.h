@@ -20,8 +20,15 @@ extern QString strSettingsKey;   // settings key under which the language is kep
 // folder, or its installed data folder when the file is not beside it.
 QString ProgramFolderFor(const QString &fileName);
 
+// folder + "/" + fileName, without doubling the separator when the folder
+// already ends in one (the root folder "/").
+QString ProgramFilePath(const QString &folder, const QString &fileName);
+
 // The fixed English message for a load result below 1 (path is the full path tried).
 QString LoadFailureMessage(int ltResult, const QString &path);
+// The same, naming the true line of a fault that lies past the lines the
+// result itself can encode (faultLine as reported by lt_fault_line(), 0 if none).
+QString LoadFailureMessage(int ltResult, const QString &path, int faultLine);
 
 // Loads the program-text file from the program's folder. On failure shows the
 // fixed English message (critical icon, OK, empty title) and returns false;

@@ -10,8 +10,17 @@ namespace Registry3 {
 // The current user's branch, the only one the program uses.
 constexpr quint32 HKEY_CURRENT_USER = 0x80000001u;
 
+// The INI file that holds the settings: "sealpost/settings.ini" in the user's
+// configuration folder; empty when the system names no such folder.
+QString SettingsFilePath();
+
+// Stores value under keyPath (key names joined by backslashes, each an INI group),
+// creating the key if needed. A settings file that cannot be read or parsed
+// is never rewritten: the key is reported as not creatable instead.
 QString RegistrySetValue(quint32 branch, const QString &keyPath, const QString &valueName,
                          const QString &value);
+// Reads the value named valueName under keyPath into value; trailing
+// characters below code 32 are dropped.
 QString RegistryGetValue(quint32 branch, const QString &keyPath, const QString &valueName,
                          QString &value);
 

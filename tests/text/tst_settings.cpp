@@ -1,0 +1,318 @@
+// The per-user settings store and the saved language kept in it. Every test
+// gets a fresh configuration folder.
+
+#include "libs/fileaux/fileaux.h"
+#include "text/Language.h"
+#include "text/Registry3.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Registry3::HKEY_CURRENT_USER;
+using Registry3::RegistryGetValue;
+using Registry3::RegistrySetValue;
+
+namespace {
+
+const QString kOk = QStringLiteral("The operation completed successfully.\r\n");
+const QString kKey = QStringLiteral("Software\\Sealpost\\SLP");
+const QString kKeyNotFound = QStringLiteral("1 Key not found or is empty.");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_texts;
+    std::unique_ptr<QTemporaryDir> m_config;
+
+    QString settingsFile() const { return Registry3::SettingsFilePath(); }
+
+private slots:
+    void initTestCase()
+    {
+        // Program text 273 differs between the languages on purpose.
+        QVERIFY(m_texts.isValid());
+        const QString path = m_texts.filePath(QStringLiteral("texts.dat"));
+        QVERIFY(writeAll(path, "273|Software|Programme\n310|Sealpost|Sealpost\n"));
+        QCOMPARE(lt(path.toUtf8().constData(), 0), 2);
+        Language::RecordProgramIdentity(QStringLiteral("SLP"), QStringLiteral("Sealpost"));
+    }
+
+    void init()
+    {
+        m_config = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_config->isValid());
+        qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+        QVERIFY(settingsFile().startsWith(m_config->path() + QLatin1Char('/')));
+        Language::intLanguage = 0;
+    }
+
+    void cleanup() { m_config.reset(); }
+
+    void firstAndSecondRun()
+    {
+        QString value = QStringLiteral("untouched");
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 kKeyNotFound);
+        QCOMPARE(value, QStringLiteral("untouched"));
+
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("EN")),
+                 "0 New key created.  " + kOk);
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("DE")),
+                 "0 Key already exists.  " + kOk);
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 QStringLiteral("0 OK"));
+        QCOMPARE(value, QStringLiteral("DE"));
+    }
+
+    void keyCreatedBesideExistingOne()
+    {
+        RegistrySetValue(HKEY_CURRENT_USER, QStringLiteral("A\\B"), QStringLiteral("v"), QStringLiteral("1"));
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, QStringLiteral("A\\C"), QStringLiteral("v"), QStringLiteral("2")),
+                 "0 New key created.  " + kOk);
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, QStringLiteral("A"), QStringLiteral("v"), QStringLiteral("3")),
+                 "0 Key already exists.  " + kOk);
+        QString value;
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, QStringLiteral("A\\B"), QStringLiteral("v"), value),
+                 QStringLiteral("0 OK"));
+        QCOMPARE(value, QStringLiteral("1"));
+    }
+
+    void getStatus_data()
+    {
+        QTest::addColumn<quint32>("branch");
+        QTest::addColumn<QString>("keyPath");
+        QTest::addColumn<QString>("valueName");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("value");
+
+        const quint32 user = HKEY_CURRENT_USER;
+        QTest::newRow("stored value") << user << kKey << "Language" << "0 OK" << "DE";
+        QTest::newRow("empty key path") << user << "" << "Language" << kKeyNotFound << "untouched";
+        QTest::newRow("unknown key") << user << "Software\\Other" << "Language" << kKeyNotFound << "untouched";
+        QTest::newRow("empty key name in path")
+            << user << "Software\\\\SLP" << "Language" << kKeyNotFound << "untouched";
+        QTest::newRow("other branch") << 0x80000002u << kKey << "Language" << kKeyNotFound << "untouched";
+        QTest::newRow("empty value name") << user << kKey << "" << "2 Name not specified." << "untouched";
+        QTest::newRow("unknown value name") << user << kKey << "Colour" << "3 Name not found." << "untouched";
+        QTest::newRow("value of the parent key")
+            << user << "Software\\Sealpost" << "Language" << "3 Name not found." << "untouched";
+        QTest::newRow("value name with separator")
+            << user << "Software\\Sealpost" << "SLP/Language" << "3 Name not found." << "untouched";
+    }
+
+    void getStatus()
+    {
+        QFETCH(quint32, branch);
+        QFETCH(QString, keyPath);
+        QFETCH(QString, valueName);
+        QFETCH(QString, status);
+        QFETCH(QString, value);
+
+        QVERIFY(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("DE"))
+                    .startsWith(QLatin1Char('0')));
+        QString read = QStringLiteral("untouched");
+        QCOMPARE(RegistryGetValue(branch, keyPath, valueName, read), status);
+        QCOMPARE(read, value);
+    }
+
+    void setRejectsKey_data()
+    {
+        QTest::addColumn<quint32>("branch");
+        QTest::addColumn<QString>("keyPath");
+        QTest::addColumn<QString>("status");
+
+        const QString badPath =
+            QStringLiteral("161 Unable to create (or find) key.  The specified path is invalid.\r\n");
+        const quint32 user = HKEY_CURRENT_USER;
+        QTest::newRow("empty key path") << user << "" << badPath;
+        QTest::newRow("empty name inside") << user << "Software\\\\SLP" << badPath;
+        QTest::newRow("leading separator") << user << "\\Software" << badPath;
+        QTest::newRow("trailing separator") << user << "Software\\" << badPath;
+        QTest::newRow("slash in a key name") << user << "Software/Sealpost" << badPath;
+        QTest::newRow("other branch")
+            << 0x80000002u << kKey << "6 Unable to create (or find) key.  The handle is invalid.\r\n";
+    }
+
+    void setRejectsKey()
+    {
+        QFETCH(quint32, branch);
+        QFETCH(QString, keyPath);
+        QFETCH(QString, status);
+
+        QCOMPARE(RegistrySetValue(branch, keyPath, QStringLiteral("Language"), QStringLiteral("EN")), status);
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+
+    void setWithEmptyValueNameWritesNothing()
+    {
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QString(), QStringLiteral("EN")),
+                 QStringLiteral("0 New key created.  The parameter is incorrect.\r\n"));
+        QString value;
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QString(), value), kKeyNotFound);
+    }
+
+    void trailingControlCharactersDropped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("line break") << "EN\r\n" << "EN";
+        QTest::newRow("tab") << "DE\t" << "DE";
+        QTest::newRow("zero character") << QStringLiteral("FR") + QChar(0) << "FR";
+        QTest::newRow("spaces kept") << "  inner  space \x1f" << "  inner  space ";
+        QTest::newRow("inner control kept") << "a\tb\n" << "a\tb";
+        QTest::newRow("only control characters") << "\r\n" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void trailingControlCharactersDropped()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+
+        RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), stored);
+        QString value = QStringLiteral("untouched");
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 QStringLiteral("0 OK"));
+        QCOMPARE(value, expected);
+    }
+
+    void listValueIsNoString()
+    {
+        QVERIFY(writeAll(settingsFile(), "[Software]\nSealpost\\SLP\\Language=EN, DE\n"));
+        QString value = QStringLiteral("untouched");
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 QStringLiteral("4 The data is invalid.\r\n"));
+        QCOMPARE(value, QString());
+        QCOMPARE(Language::GetSavedLanguage(), 0);
+    }
+
+    // A settings file that cannot be parsed is reported, never rewritten.
+    void damagedFileLeftUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02 garbage \xff\xfe", 14);
+        QTest::newRow("line without a value")
+            << QByteArray("[Software]\nSealpost\\SLP\\Language=DE\nbroken line\n");
+        QTest::newRow("not UTF-8") << QByteArray("[Software]\nSealpost\\SLP\\Language=D\xE9\n");
+        QTest::newRow("unterminated section") << QByteArray("[Software\nSealpost\\SLP\\Language=DE\n");
+        QTest::newRow("value without a name") << QByteArray("[Software]\n=DE\n");
+    }
+
+    void damagedFileLeftUntouched()
+    {
+        QFETCH(QByteArray, content);
+
+        QVERIFY(writeAll(settingsFile(), content));
+        QString value = QStringLiteral("untouched");
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value), kKeyNotFound);
+        QCOMPARE(value, QStringLiteral("untouched"));
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("EN")),
+                 QStringLiteral("1009 Unable to create (or find) key.  "
+                                "The settings file cannot be read and was left unchanged.\r\n"));
+
+        Language::intLanguage = -1;
+        QCOMPARE(Language::GetSavedLanguage(), 0);
+        Language::intLanguage = 0;
+        Language::SaveLanguage();
+        QCOMPARE(readAll(settingsFile()), content);
+    }
+
+    void unreadableFileLeftUntouched()
+    {
+        // A folder where the file belongs cannot be read by anyone.
+        QVERIFY(QDir().mkpath(settingsFile()));
+        QString value;
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value), kKeyNotFound);
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("EN")),
+                 QStringLiteral("5 Unable to create (or find) key.  Access is denied.\r\n"));
+        QVERIFY(QFileInfo(settingsFile()).isDir());
+    }
+
+    // Reading the saved language at start-up, then writing the started
+    // language back as start-up does (anything but German starts in English).
+    void savedLanguage_data()
+    {
+        QTest::addColumn<bool>("hasValue");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("savedIndex");
+        QTest::addColumn<QString>("writtenBack");
+
+        QTest::newRow("DE") << true << "DE" << 1 << "DE";
+        QTest::newRow("EN") << true << "EN" << 0 << "EN";
+        QTest::newRow("de") << true << "de" << 0 << "EN";
+        QTest::newRow("ES") << true << "ES" << 2 << "EN";
+        QTest::newRow("FR") << true << "FR" << 0 << "EN";
+        QTest::newRow("DE with line break") << true << "DE\r\n" << 1 << "DE";
+        QTest::newRow("DE with a space") << true << " DE" << 0 << "EN";
+        QTest::newRow("empty") << true << "" << 0 << "EN";
+        QTest::newRow("none") << false << "" << 0 << "EN";
+    }
+
+    void savedLanguage()
+    {
+        QFETCH(bool, hasValue);
+        QFETCH(QString, stored);
+        QFETCH(int, savedIndex);
+        QFETCH(QString, writtenBack);
+
+        if (hasValue)
+            RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), stored);
+
+        Language::intLanguage = -1;
+        const int saved = Language::GetSavedLanguage();
+        QCOMPARE(saved, savedIndex);
+        QCOMPARE(Language::strSettingsKey, kKey);
+
+        Language::intLanguage = saved == 1 ? 1 : 0;
+        Language::SaveLanguage();
+        QString value;
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 QStringLiteral("0 OK"));
+        QCOMPARE(value, writtenBack);
+    }
+
+    // The key must not depend on the language in force: German saved while
+    // German is shown is found again at the next start.
+    void germanSavedInGermanIsFoundAgain()
+    {
+        Language::intLanguage = 1;
+        Language::SaveLanguage();
+        QCOMPARE(Language::strSettingsKey, kKey);
+
+        Language::intLanguage = -1;
+        QCOMPARE(Language::GetSavedLanguage(), 1);
+    }
+
+    void noLanguageChosenSavesNothing()
+    {
+        Language::intLanguage = -1;
+        Language::SaveLanguage();
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
