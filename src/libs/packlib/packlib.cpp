@@ -1,0 +1,265 @@
+#include "libs/packlib/packlib.h"
+
+#include <sodium.h>
+#include <zstd.h>
+
+#include <cerrno>
+#include <new>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLevel = 3;
+// Largest window a frame may ask for when decompressing: enough for any
+// output up to the bound, and it keeps a crafted frame from claiming
+// hundreds of megabytes of memory.
+constexpr int kMaxWindowLog = 23;
+
+struct State {
+    ZSTD_CCtx *cctx = nullptr;
+    ZSTD_DCtx *dctx = nullptr;
+    unsigned char *in = nullptr;
+    unsigned char *out = nullptr;
+    size_t inSize = 0;
+    size_t outSize = 0;
+};
+
+State g;
+
+ssize_t readFull(int fd, unsigned char *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::read(fd, buf + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool writeFull(int fd, const unsigned char *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd, buf + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+class SourceFile {
+public:
+    explicit SourceFile(const char *path)
+    {
+        if (!path || !*path)
+            return;
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SourceFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The target of a run; removed unless commit() succeeds. Created private to
+// the user, since both directions write (compressed) plaintext.
+class TargetFile {
+public:
+    explicit TargetFile(const char *path)
+    {
+        if (!path || !*path)
+            return;
+        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            path_ = path;
+    }
+    ~TargetFile()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_);
+        }
+    }
+    TargetFile(const TargetFile &) = delete;
+    TargetFile &operator=(const TargetFile &) = delete;
+    int fd() const { return fd_; }
+    bool commit()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            ::unlink(path_);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    const char *path_ = nullptr;
+};
+
+// The buffers carry plaintext; they are wiped when a run ends.
+struct RunWiper {
+    ~RunWiper()
+    {
+        if (g.in)
+            sodium_memzero(g.in, g.inSize);
+        if (g.out)
+            sodium_memzero(g.out, g.outSize);
+    }
+};
+
+} // namespace
+
+extern "C" {
+
+int32_t alb(void)
+{
+    if (g.cctx)
+        return 1;
+    g.cctx = ZSTD_createCCtx();
+    g.dctx = ZSTD_createDCtx();
+    g.inSize = ZSTD_CStreamInSize() > ZSTD_DStreamInSize() ? ZSTD_CStreamInSize()
+                                                           : ZSTD_DStreamInSize();
+    g.outSize = ZSTD_CStreamOutSize() > ZSTD_DStreamOutSize() ? ZSTD_CStreamOutSize()
+                                                              : ZSTD_DStreamOutSize();
+    g.in = new (std::nothrow) unsigned char[g.inSize];
+    g.out = new (std::nothrow) unsigned char[g.outSize];
+    if (!g.cctx || !g.dctx || !g.in || !g.out) {
+        dalb();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t cf(const char *source, const char *target, int32_t /*flag*/)
+{
+    if (!g.cctx)
+        return PACKLIB_NO_BUFFERS;
+    RunWiper wiper;
+    SourceFile src(source);
+    if (src.fd() < 0)
+        return PACKLIB_SOURCE_UNREADABLE;
+    TargetFile dst(target);
+    if (dst.fd() < 0)
+        return PACKLIB_TARGET_UNWRITABLE;
+
+    ZSTD_CCtx_reset(g.cctx, ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(g.cctx, ZSTD_c_compressionLevel, kLevel))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(g.cctx, ZSTD_c_checksumFlag, 1)))
+        return PACKLIB_COMPRESS_FAILED;
+
+    for (;;) {
+        ssize_t n = readFull(src.fd(), g.in, g.inSize);
+        if (n < 0)
+            return PACKLIB_READ_ERROR;
+        const bool last = static_cast<size_t>(n) < g.inSize;
+        const ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
+        ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
+        bool finished = false;
+        while (!finished) {
+            ZSTD_outBuffer output{g.out, g.outSize, 0};
+            size_t remaining = ZSTD_compressStream2(g.cctx, &output, &input, mode);
+            if (ZSTD_isError(remaining))
+                return PACKLIB_COMPRESS_FAILED;
+            if (!writeFull(dst.fd(), g.out, output.pos))
+                return PACKLIB_TARGET_UNWRITABLE;
+            finished = last ? remaining == 0 : input.pos == input.size;
+        }
+        if (last)
+            break;
+    }
+    return dst.commit() ? PACKLIB_OK : PACKLIB_TARGET_UNWRITABLE;
+}
+
+int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
+{
+    if (!g.dctx)
+        return PACKLIB_NO_BUFFERS;
+    RunWiper wiper;
+    SourceFile src(source);
+    if (src.fd() < 0)
+        return PACKLIB_SOURCE_UNREADABLE;
+    TargetFile dst(target);
+    if (dst.fd() < 0)
+        return PACKLIB_TARGET_UNWRITABLE;
+
+    ZSTD_DCtx_reset(g.dctx, ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_DCtx_setParameter(g.dctx, ZSTD_d_windowLogMax, kMaxWindowLog)))
+        return PACKLIB_BAD_DATA;
+
+    int64_t total = 0;
+    size_t lastResult = 1; // 0 once a frame is complete
+    bool sawInput = false;
+    for (;;) {
+        ssize_t n = readFull(src.fd(), g.in, g.inSize);
+        if (n < 0)
+            return PACKLIB_READ_ERROR;
+        if (n == 0)
+            break;
+        sawInput = true;
+        ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
+        // Runs until the input is used up and the decoder holds nothing more
+        // (a completely filled output buffer may leave data to flush).
+        for (;;) {
+            ZSTD_outBuffer output{g.out, g.outSize, 0};
+            size_t result = ZSTD_decompressStream(g.dctx, &output, &input);
+            if (ZSTD_isError(result))
+                return PACKLIB_BAD_DATA;
+            total += static_cast<int64_t>(output.pos);
+            if (total > kPacklibMaxOutput)
+                return PACKLIB_TOO_LARGE;
+            if (!writeFull(dst.fd(), g.out, output.pos))
+                return PACKLIB_TARGET_UNWRITABLE;
+            lastResult = result;
+            if (input.pos == input.size && output.pos < output.size)
+                break;
+        }
+    }
+    if (!sawInput)
+        return PACKLIB_BAD_DATA;
+    if (lastResult != 0)
+        return PACKLIB_TRUNCATED;
+    return dst.commit() ? PACKLIB_OK : PACKLIB_TARGET_UNWRITABLE;
+}
+
+void dalb(void)
+{
+    if (g.in)
+        sodium_memzero(g.in, g.inSize);
+    if (g.out)
+        sodium_memzero(g.out, g.outSize);
+    delete[] g.in;
+    delete[] g.out;
+    ZSTD_freeCCtx(g.cctx);
+    ZSTD_freeDCtx(g.dctx);
+    g = State{};
+}
+
+}

@@ -1,0 +1,200 @@
+// The compression library through its C-style contract: round trips, the
+// output bound of decompression, and broken input reported without a partial
+// target left behind.
+
+#include "libs/packlib/packlib.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray data(n, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qsizetype i = 0; i < n; ++i)
+        data[i] = static_cast<char>(gen.bounded(256));
+    return data;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One compression run: alb, cf or dcf, dalb.
+int run(bool compress, const QString &src, const QString &dst)
+{
+    if (!alb())
+        return 1000;
+    const QByteArray s = src.toUtf8(), d = dst.toUtf8();
+    int rc = compress ? cf(s.constData(), d.constData(), 0) : dcf(s.constData(), d.constData(), 0);
+    dalb();
+    return rc;
+}
+
+enum Content { Random, Zeros, Text };
+enum Broken { Garbage, Empty, Truncated, FlippedByte, TrailingGarbage };
+
+QByteArray make(int content, qsizetype size)
+{
+    switch (content) {
+    case Random:
+        return randomBytes(size, quint32(size) + 1);
+    case Zeros:
+        return QByteArray(size, '\0');
+    default: {
+        QByteArray text;
+        while (text.size() < size)
+            text += "00042Dear friend, the meeting is at noon.\r\n";
+        return text.left(size);
+    }
+    }
+}
+
+} // namespace
+
+class TestPacklib : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QByteArray pack(const QByteArray &plain)
+    {
+        if (!writeFile(path("plain"), plain) || run(true, path("plain"), path("packed")) != 0)
+            return {};
+        return readFile(path("packed"));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << int(Text) << 0;
+        QTest::newRow("one byte") << int(Text) << 1;
+        QTest::newRow("message text") << int(Text) << 61440;
+        QTest::newRow("incompressible, largest file") << int(Random) << 2027520;
+        QTest::newRow("zeros, exactly at the bound") << int(Zeros) << int(kPacklibMaxOutput);
+    }
+    void roundTrip()
+    {
+        QFETCH(int, content);
+        QFETCH(int, size);
+        const QByteArray plain = make(content, size);
+        const QByteArray packed = pack(plain);
+        QVERIFY(!packed.isEmpty());
+        if (content == Random) // stored, not blown up
+            QVERIFY(packed.size() < plain.size() + plain.size() / 100 + 64);
+        else if (size > 1000)
+            QVERIFY(packed.size() < plain.size() / 10);
+
+        QCOMPARE(run(false, path("packed"), path("unpacked")), 0);
+        QCOMPARE(readFile(path("unpacked")), plain);
+    }
+
+    // A tiny stream that expands past the bound must stop there and leave
+    // nothing, not even a file that was there before.
+    void expansionBeyondBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one byte past") << qint64(kPacklibMaxOutput + 1);
+        QTest::newRow("64 MiB") << qint64(64) * 1024 * 1024;
+    }
+    void expansionBeyondBound()
+    {
+        QFETCH(qint64, size);
+        const QByteArray bomb = pack(QByteArray(size, '\0'));
+        QVERIFY(!bomb.isEmpty());
+        QVERIFY(bomb.size() < 64 * 1024);
+        QVERIFY(writeFile(path("unpacked"), "old"));
+        QCOMPARE(run(false, path("packed"), path("unpacked")), int(PACKLIB_TOO_LARGE));
+        QVERIFY(!QFile::exists(path("unpacked")));
+    }
+
+    void brokenInput_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("not compressed data") << int(Garbage) << int(PACKLIB_BAD_DATA);
+        QTest::newRow("empty file") << int(Empty) << int(PACKLIB_BAD_DATA);
+        QTest::newRow("cut in the middle") << int(Truncated) << int(PACKLIB_TRUNCATED);
+        QTest::newRow("flipped byte") << int(FlippedByte) << int(PACKLIB_BAD_DATA);
+        QTest::newRow("garbage after the frame") << int(TrailingGarbage) << int(PACKLIB_BAD_DATA);
+    }
+    void brokenInput()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, expected);
+        QByteArray packed = pack(make(Text, 200000));
+        QVERIFY(!packed.isEmpty());
+        switch (kind) {
+        case Garbage:
+            packed = "this is plain text, not a compressed stream";
+            break;
+        case Empty:
+            packed.clear();
+            break;
+        case Truncated:
+            packed.truncate(packed.size() / 2);
+            break;
+        case FlippedByte:
+            packed[packed.size() / 2] = static_cast<char>(packed[packed.size() / 2] ^ 0x10);
+            break;
+        case TrailingGarbage:
+            packed += "junk";
+            break;
+        }
+        QVERIFY(writeFile(path("broken"), packed));
+        QVERIFY(writeFile(path("unpacked"), "old"));
+        QCOMPARE(run(false, path("broken"), path("unpacked")), expected);
+        QVERIFY(!QFile::exists(path("unpacked")));
+    }
+
+    void fileErrors_data()
+    {
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("cf, missing source") << true << "missing" << "out" << int(PACKLIB_SOURCE_UNREADABLE);
+        QTest::newRow("dcf, missing source") << false << "missing" << "out" << int(PACKLIB_SOURCE_UNREADABLE);
+        QTest::newRow("cf, target in missing folder") << true << "plain" << "nowhere/out" << int(PACKLIB_TARGET_UNWRITABLE);
+        QTest::newRow("dcf, target in missing folder") << false << "packed" << "nowhere/out" << int(PACKLIB_TARGET_UNWRITABLE);
+    }
+    void fileErrors()
+    {
+        QFETCH(bool, compress);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, expected);
+        QVERIFY(!pack("some text").isEmpty());
+        QCOMPARE(run(compress, path(source), path(target)), expected);
+        QVERIFY(!QFile::exists(path("out")));
+    }
+
+    void withoutBuffers()
+    {
+        QVERIFY(writeFile(path("plain"), "text"));
+        const QByteArray src = path("plain").toUtf8(), dst = path("out").toUtf8();
+        QCOMPARE(cf(src, dst, 0), int(PACKLIB_NO_BUFFERS));
+        QCOMPARE(dcf(src, dst, 0), int(PACKLIB_NO_BUFFERS));
+        QVERIFY(!QFile::exists(path("out")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPacklib)
+#include "tst_packlib.moc"
