@@ -1,0 +1,636 @@
+#include "engine/EncDecMsg2.h"
+
+#include "files/FileProc.h"
+#include "libs/filecipher/filecipher.h"
+#include "libs/packlib/packlib.h"
+#include "platform/Services.h"
+#include "text/Language.h"
+#include "util/Random.h"
+#include "util/StrProc.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+
+#include <sodium.h>
+
+namespace EncDecMsg2 {
+
+namespace {
+
+using platform::Button;
+using platform::Buttons;
+using platform::Icon;
+
+QString PT(int number)
+{
+    return Language::ProgramText(number);
+}
+
+bool GermanIsCurrent()
+{
+    return Language::intLanguage == Language::intGerman;
+}
+
+// The key field's working status: the text framed by five spaces, with " ...".
+QString WorkingStatus(int textNumber)
+{
+    const QString spaces(5, QLatin1Char(' '));
+    return spaces + PT(textNumber) + QStringLiteral(" ...") + spaces;
+}
+
+// The message text with leading and trailing spaces removed (spaces only;
+// line breaks and tabs belong to the message).
+QString TrimSpaces(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+void Scrub(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    bytes.clear();
+}
+
+void Scrub(QString &text)
+{
+    if (!text.isEmpty())
+        sodium_memzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+QByteArray Path8(const QString &path)
+{
+    return path.toUtf8();
+}
+
+// Message boxes of one run share the caption of the button that started it.
+class Boxes {
+public:
+    Boxes(MessageWindow &window, QString title) : m_window(window), m_title(std::move(title)) {}
+
+    void plain(const QString &text) const
+    {
+        platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::Ok, Icon::None,
+                             Button::Ok);
+    }
+    void warning(const QString &text) const
+    {
+        platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::Ok,
+                             Icon::Exclamation, Button::Ok);
+    }
+    bool yes(const QString &text, Icon icon, Button defaultButton) const
+    {
+        return platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::YesNo, icon,
+                                    defaultButton) == Button::Yes;
+    }
+
+private:
+    MessageWindow &m_window;
+    QString m_title;
+};
+
+// The temporary files and library buffers of one run. Whatever is still
+// held when the run ends, by any path, is released: files that held
+// plaintext or compressed plaintext are overwritten before they are deleted,
+// and the work folder goes with them.
+class RunResources {
+public:
+    ~RunResources()
+    {
+        if (m_cipherBuffers)
+            deallocate_buffers();
+        if (m_compressionBuffers)
+            dalb();
+        for (const QString &path : std::as_const(m_plainFiles))
+            WipeFile(path);
+        for (const QString &path : std::as_const(m_cipherFiles))
+            DeleteTempFile(path);
+        if (m_workFolder)
+            RemoveWorkFolder();
+    }
+
+    void workFolderPrepared() { m_workFolder = true; }
+
+    bool allocateCipherBuffers() { return (m_cipherBuffers = allocate_buffers() != 0); }
+    void freeCipherBuffers()
+    {
+        if (m_cipherBuffers)
+            deallocate_buffers();
+        m_cipherBuffers = false;
+    }
+    bool allocateCompressionBuffers() { return (m_compressionBuffers = alb() != 0); }
+    void freeCompressionBuffers()
+    {
+        if (m_compressionBuffers)
+            dalb();
+        m_compressionBuffers = false;
+    }
+
+    // A file that holds (or will hold) plaintext or compressed plaintext.
+    void holdsPlaintext(const QString &path) { m_plainFiles << path; }
+    // A file that holds only ciphertext.
+    void holdsCiphertext(const QString &path) { m_cipherFiles << path; }
+    // Overwrites and deletes a plaintext stage right after its use.
+    void wipe(const QString &path)
+    {
+        WipeFile(path);
+        m_plainFiles.removeAll(path);
+    }
+    void remove(const QString &path)
+    {
+        DeleteTempFile(path);
+        m_cipherFiles.removeAll(path);
+    }
+    void removeWorkFolder()
+    {
+        RemoveWorkFolder();
+        m_workFolder = false;
+    }
+
+private:
+    bool m_cipherBuffers = false;
+    bool m_compressionBuffers = false;
+    bool m_workFolder = false;
+    QStringList m_plainFiles;
+    QStringList m_cipherFiles;
+};
+
+QString NewTempName(const char *extension)
+{
+    QString error;
+    return FileProc::NewTempFileName(strWorkFolder, QString::fromLatin1(TempPrefix),
+                                     QString::fromLatin1(extension), error);
+}
+
+// The text shown after program text 148 for a result of decrypt_file.
+QString DecipherFailureText(int code)
+{
+    switch (code) {
+    case FILECIPHER_SOURCE_UNREADABLE:
+    case FILECIPHER_READ_ERROR:
+    case FILECIPHER_TARGET_UNWRITABLE:
+        return PT(150);
+    case FILECIPHER_NOT_OURS:
+    case FILECIPHER_UNSUPPORTED:
+    case FILECIPHER_DAMAGED:
+        return PT(151);
+    case FILECIPHER_WRONG_KEY:
+        return PT(153) + QLatin1Char('\n') + PT(154);
+    default:
+        return PT(152);
+    }
+}
+
+Outcome DecipherFailureOutcome(int code)
+{
+    switch (code) {
+    case FILECIPHER_SOURCE_UNREADABLE:
+    case FILECIPHER_READ_ERROR:
+    case FILECIPHER_TARGET_UNWRITABLE:
+        return Outcome::FileError;
+    case FILECIPHER_NOT_OURS:
+    case FILECIPHER_UNSUPPORTED:
+    case FILECIPHER_DAMAGED:
+        return Outcome::BadMessage;
+    case FILECIPHER_WRONG_KEY:
+        return Outcome::WrongKey;
+    default:
+        return Outcome::Failed;
+    }
+}
+
+} // namespace
+
+void NoKeyErrorMsg(MessageWindow &window)
+{
+    const QString title = window.encryptOptionSelected() ? PT(147) : PT(52);
+    platform::messageBox(window.dialogOwner(), title, PT(382), Buttons::Ok, Icon::None,
+                         Button::Ok);
+}
+
+Outcome EncryptMessage(MessageWindow &window)
+{
+    // 1. Title; a new run invalidates the last randomness report.
+    const Boxes box(window, window.encryptButtonCaption());
+    window.setRandomnessButtonEnabled(false);
+    window.ClearRM();
+
+    // 2, 3. The trimmed text; an empty one is refused.
+    const QString text = TrimSpaces(window.messageText());
+    window.setMessageText(text);
+    if (text.isEmpty()) {
+        box.plain(PT(120));
+        return Outcome::Refused;
+    }
+    // The text length field has five digits: a longer text is refused, never cut.
+    QByteArray textBytes = TextToContainer(text);
+    if (textBytes.size() > MaxContainerTextBytes) {
+        box.warning(PT(TextTooLongText));
+        return Outcome::Refused;
+    }
+
+    // 4. The output file.
+    const QString outputPath = window.fileText(1);
+    if (outputPath.isEmpty()) {
+        box.plain(PT(374));
+        return Outcome::Refused;
+    }
+
+    // 5. Offer to append a file when none is named.
+    if (window.fileText(0).isEmpty()) {
+        if (box.yes(PT(137) + QLatin1Char('\n') + PT(139), Icon::None, Button::No))
+            window.cmdSpecifyFile_Click(0);
+    }
+    const QString appendPath = window.fileText(0);
+    const bool appending = !appendPath.isEmpty();
+
+    // 6. The key field becomes the status line.
+    window.redraw();
+    window.showWorkingStatus(WorkingStatus(84));
+    window.redraw();
+
+    // 7. Fresh random values for every encryption: the filler and the decoy
+    // header must not repeat for the same message, or the file's size and
+    // clear header would give the message away.
+    Rnd::RandomizeFromSystem();
+
+    // 8. The appended file, or filler in its place.
+    QByteArray fileData;
+    QByteArray name;
+    if (appending) {
+        QString error;
+        // One byte past the limit is enough to tell a file that is too large.
+        if (!FileProc::ReadBinaryFile(appendPath, fileData, lngMaxAppendedFileSize + 1, error)) {
+            Scrub(fileData);
+            box.warning(PT(47) + QLatin1Char('\n') + error);
+            return Outcome::FileError;
+        }
+        if (fileData.size() > lngMaxAppendedFileSize) {
+            Scrub(fileData);
+            box.warning(PT(405) + QLatin1Char('\n') + PT(406) + QLatin1Char(' ')
+                        + StrProc::FormatBytesAndKb(lngMaxAppendedFileSize, GermanIsCurrent())
+                        + QLatin1Char('.'));
+            return Outcome::Refused;
+        }
+        const QString fileName =
+            StrProc::FileNameOfPath(QFileInfo(appendPath).absoluteFilePath(), true);
+        name = fileName.toUtf8();
+        if (fileName.size() > lngMaxFileNameLength || name.size() > MaxContainerNameBytes) {
+            Scrub(fileData);
+            box.warning(PT(61));
+            return Outcome::Refused;
+        }
+    } else {
+        fileData = MakeFiller();
+    }
+
+    // 9. A fresh work folder.
+    RunResources run;
+    PrepareWorkFolder();
+    run.workFolderPrepared();
+
+    // 10. The container; the filler never counts in the plaintext figure.
+    QByteArray plaintext = ContainerHead(textBytes, name);
+    Scrub(textBytes);
+    if (appending) {
+        plaintext += fileData;
+        ShowPlaintextRandomness(window.randomnessView(), plaintext);
+    } else {
+        ShowPlaintextRandomness(window.randomnessView(), plaintext);
+        plaintext += fileData;
+    }
+    Scrub(fileData);
+    plaintext += MD5Hex(plaintext);
+
+    // 11, 12. The plaintext stage.
+    const QString plainPath = NewTempName(ExtPlaintext);
+    if (plainPath.isEmpty()) {
+        Scrub(plaintext);
+        box.warning(PT(22));
+        return Outcome::FileError;
+    }
+    run.holdsPlaintext(plainPath);
+    const QString writeError = FileProc::WriteBinaryFile(plaintext, plainPath);
+    Scrub(plaintext);
+    if (!writeError.isEmpty()) {
+        box.warning(PT(19) + QLatin1Char(' ') + FolderOfPath(plainPath));
+        return Outcome::FileError;
+    }
+
+    // 13, 14. The compressed stage; the plaintext stage is wiped right after.
+    const QString packedPath = NewTempName(ExtCompressed);
+    if (packedPath.isEmpty()) {
+        box.warning(PT(23));
+        return Outcome::FileError;
+    }
+    run.holdsPlaintext(packedPath);
+    if (!run.allocateCompressionBuffers()) {
+        box.warning(PT(62));
+        return Outcome::Failed;
+    }
+    const int32_t packed = cf(Path8(plainPath).constData(), Path8(packedPath).constData(), 0);
+    run.freeCompressionBuffers();
+    run.wipe(plainPath);
+    if (packed != PACKLIB_OK) {
+        box.warning(PT(CompressionFailedText));
+        return packed == PACKLIB_TARGET_UNWRITABLE ? Outcome::FileError : Outcome::Failed;
+    }
+
+    // 15, 16. Cipher buffers and key.
+    if (!run.allocateCipherBuffers()) {
+        box.warning(PT(33));
+        return Outcome::Failed;
+    }
+    QString cipherKey = MakeCipherKey(window);
+    if (cipherKey.isEmpty())
+        return Outcome::Refused;
+
+    // 17. Encipher straight into the output file; wipe the compressed stage.
+    QByteArray key8 = cipherKey.toUtf8();
+    Scrub(cipherKey);
+    operation_initialization(key8.constData(), 1, QFileInfo(packedPath).size(), 0);
+    Scrub(key8);
+    const int16_t r = encrypt_file(Path8(packedPath).constData(), Path8(outputPath).constData());
+    run.freeCipherBuffers();
+    run.wipe(packedPath);
+
+    // 19. Cipher failure: no output file is left.
+    if (r < 0) {
+        box.warning(PT(32));
+        if (FileProc::FileExists(outputPath))
+            FileProc::RemoveFile(outputPath, true, true, true);
+        run.removeWorkFolder();
+        return Outcome::Failed;
+    }
+
+    // 18. Put the decoy header in front of the ciphertext.
+    if (r == 0) {
+        QByteArray cipher;
+        QString error;
+        if (!FileProc::ReadBinaryFile(outputPath, cipher, 0, error)) {
+            box.warning(PT(47) + QLatin1Char('\n') + error);
+            return Outcome::FileError;
+        }
+        const QByteArray header = MakeDecoyHeader(cipher.size());
+        const QString rewriteError = FileProc::WriteBinaryFile(header, outputPath, cipher);
+        if (!rewriteError.isEmpty()) {
+            box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+            return Outcome::FileError;
+        }
+    }
+
+    // 20. Report.
+    window.clearStatus();
+    window.redraw();
+    ShowCiphertextRandomness(window.randomnessView(), outputPath);
+    const qint64 outputSize = QFileInfo(outputPath).size();
+    QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
+                     + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
+                     + QStringLiteral(" Kb ") + PT(93) + QLatin1Char('\n') + PT(70);
+    if (GermanIsCurrent())
+        report += QLatin1Char('\n') + PT(71);
+    box.plain(report);
+
+    // 21. The report button follows the two figures.
+    window.setRandomnessButtonEnabled(dblRandomnessMeasure[0] > 0 && dblRandomnessMeasure[1] > 0);
+    run.removeWorkFolder();
+    return Outcome::Done;
+}
+
+Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
+{
+    DecryptDetails localDetails;
+    DecryptDetails &found = details ? *details : localDetails;
+    found = DecryptDetails();
+
+    // 1. Title and input file.
+    const Boxes box(window, window.decryptButtonCaption());
+    const QString inputPath = window.fileText(0);
+    if (inputPath.isEmpty()) {
+        box.plain(PT(138));
+        return Outcome::Refused;
+    }
+
+    // 2. No folder named yet: the lower row waits.
+    if (window.fileText(1).isEmpty()) {
+        window.setFileEnabled(1, false);
+        window.setSecondFileButtonEnabled(false);
+    }
+
+    // 3. Cipher buffers.
+    RunResources run;
+    if (!run.allocateCipherBuffers()) {
+        box.warning(PT(34));
+        return Outcome::Failed;
+    }
+
+    // 4. Work folder and the name of the ciphertext stage.
+    PrepareWorkFolder();
+    run.workFolderPrepared();
+    const QString receivedPath = NewTempName(ExtReceived);
+    if (receivedPath.isEmpty()) {
+        box.warning(PT(87));
+        return Outcome::FileError;
+    }
+    run.holdsCiphertext(receivedPath);
+
+    // 5. The input file. Anything far larger than the largest message is not
+    // one, and is not read into memory.
+    QByteArray input;
+    QString error;
+    const QFileInfo inputInfo(inputPath);
+    if (inputInfo.isFile() && inputInfo.size() > MaxMessageFileSize) {
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
+    }
+    if (!FileProc::ReadBinaryFile(inputPath, input, 0, error)) {
+        box.warning(PT(87) + QLatin1Char(' ') + FolderOfPath(receivedPath) + QStringLiteral(":\n")
+                    + error);
+        return Outcome::FileError;
+    }
+
+    // 6. Byte 11 is the header's length; the ciphertext follows it.
+    if (input.size() < MinimumMessageFileLength
+        || static_cast<unsigned char>(input.at(HeaderLengthOffset)) >= input.size()) {
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
+    }
+    const int headerLength = static_cast<unsigned char>(input.at(HeaderLengthOffset));
+    error = FileProc::WriteBinaryFile(input.mid(headerLength), receivedPath);
+    if (!error.isEmpty()) {
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(receivedPath) + QStringLiteral(":\n")
+                    + error);
+        return Outcome::FileError;
+    }
+
+    // 7. The deciphered stage.
+    const QString decipheredPath = NewTempName(ExtDeciphered);
+    if (decipheredPath.isEmpty()) {
+        box.warning(PT(22));
+        return Outcome::FileError;
+    }
+    run.holdsPlaintext(decipheredPath);
+
+    // 8. Decipher; the ciphertext stage is deleted right after.
+    QString cipherKey = MakeCipherKey(window);
+    if (cipherKey.isEmpty())
+        return Outcome::Refused;
+    QByteArray key8 = cipherKey.toUtf8();
+    Scrub(cipherKey);
+    operation_initialization(key8.constData(), 0, input.size(), 0);
+    Scrub(key8);
+    const int16_t g =
+        decrypt_file(Path8(receivedPath).constData(), Path8(decipheredPath).constData());
+    run.remove(receivedPath);
+    run.freeCipherBuffers();
+
+    // 9. Cipher failures, each with its own text.
+    if (g != FILECIPHER_OK) {
+        run.wipe(decipheredPath);
+        run.removeWorkFolder();
+        box.warning(PT(148) + QLatin1Char('\n') + DecipherFailureText(g));
+        return DecipherFailureOutcome(g);
+    }
+
+    // 10. Compression buffers and the decompressed stage.
+    if (!run.allocateCompressionBuffers()) {
+        box.warning(PT(63));
+        return Outcome::Failed;
+    }
+    const QString containerPath = NewTempName(ExtDecompressed);
+    if (containerPath.isEmpty()) {
+        box.warning(PT(23));
+        return Outcome::FileError;
+    }
+    run.holdsPlaintext(containerPath);
+
+    // 11. Decompress, wipe both plaintext stages, remove the work folder.
+    const int32_t unpacked =
+        dcf(Path8(decipheredPath).constData(), Path8(containerPath).constData(), 0);
+    run.wipe(decipheredPath);
+    run.freeCompressionBuffers();
+    if (unpacked != PACKLIB_OK) {
+        run.wipe(containerPath);
+        run.removeWorkFolder();
+        box.warning(PT(CompressionFailedText));
+        switch (unpacked) {
+        case PACKLIB_SOURCE_UNREADABLE:
+        case PACKLIB_READ_ERROR:
+        case PACKLIB_TARGET_UNWRITABLE:
+            return Outcome::FileError;
+        default:
+            return Outcome::BadMessage;
+        }
+    }
+    QByteArray container;
+    const bool read = FileProc::ReadBinaryFile(containerPath, container, 0, error);
+    run.wipe(containerPath);
+    run.removeWorkFolder();
+
+    // 12. The container could not be read.
+    if (!read) {
+        box.warning(PT(20) + QLatin1Char(' ') + FolderOfPath(containerPath) + QStringLiteral(":\n")
+                    + error);
+        return Outcome::FileError;
+    }
+
+    // 13. The digest; on a mismatch the user decides whether to see the data.
+    QByteArray body;
+    bool matches = false;
+    if (!CheckDigest(container, body, matches)) {
+        Scrub(container);
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
+    }
+    Scrub(container);
+    found.verified = matches;
+    if (!matches) {
+        const QString question =
+            PT(21) + QLatin1Char('\n') + PT(55) + QLatin1Char('\n') + PT(56);
+        if (!box.yes(question, Icon::Exclamation, Button::Yes)) {
+            Scrub(body);
+            return Outcome::Unverified;
+        }
+    }
+
+    // 14. Text, name and file data. Length fields that claim more than is
+    // there are reported before anything is shown.
+    ContainerParts parts;
+    const bool consistent = ParseContainerBody(body, parts);
+    Scrub(body);
+    if (!consistent) {
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
+    }
+    window.setMessageText(TextFromContainer(parts.text));
+    Scrub(parts.text);
+
+    // 15. The appended file, saved into a folder the user chooses.
+    const bool hasFile = !parts.name.isEmpty();
+    bool declined = false;
+    if (hasFile) {
+        found.fileName = SafeReceivedFileName(parts.name);
+        window.setFileEnabled(1, true);
+        window.setSecondFileButtonEnabled(true);
+        window.setLowerRowVisible(true);
+        window.setAppendedFileLabel(PT(17) + QLatin1Char(':'), true);
+        window.setFileText(1, QString());
+
+        while (window.fileText(1).isEmpty()) {
+            box.plain(PT(65) + QLatin1Char('\n') + PT(66));
+            window.cmdSpecifyFile_Click(1);
+            const QString chosen = window.folderForAppendedFile();
+            if (chosen.isEmpty()) {
+                if (box.yes(PT(73), Icon::None, Button::No)) {
+                    declined = true;
+                    window.setAppendedFileLabel(PT(41), true);
+                    break;
+                }
+            } else if (window.fileText(1).isEmpty()) {
+                window.setFileText(1, chosen);
+            }
+        }
+
+        if (!declined) {
+            const QString folder = window.fileText(1);
+            QString savedPath;
+            const QString saveError = SaveAsNewFile(folder, found.fileName, parts.data, savedPath);
+            Scrub(parts.data);
+            if (!saveError.isEmpty()) {
+                box.warning(PT(31) + QLatin1Char(' ') + folder);
+                window.setAppendedFileLabel(PT(43), true);
+                window.setFileText(1, QString());
+                return Outcome::FileError;
+            }
+            found.savedPath = savedPath;
+            window.setSecondFileButtonVisible(false);
+            window.setAppendedFileLabel(PT(37) + QLatin1Char(':'), true);
+            window.setFileText(1, savedPath);
+        }
+    }
+    Scrub(parts.data);
+
+    // 16. Closing message.
+    QString closing;
+    if (!hasFile)
+        closing = PT(67);
+    else if (declined)
+        closing = PT(67) + QLatin1Char(' ') + PT(74);
+    else
+        closing = PT(68);
+    closing += QStringLiteral("\n\n") + PT(106) + QLatin1Char('\n') + PT(107) + QLatin1Char('\n')
+               + QLatin1Char('\'') + window.encryptOptionCaption()
+               + (GermanIsCurrent() ? QStringLiteral("' klicken.") : QStringLiteral("'."));
+    box.plain(closing);
+    return Outcome::Done;
+}
+
+} // namespace EncDecMsg2

@@ -1,0 +1,56 @@
+#pragma once
+// Encrypting the message on the main window, with an optional appended file,
+// into an encrypted message file, and decrypting a received one. Both run on
+// the calling thread, show their own messages (titled with the caption of the
+// command button that started them) and return how the run ended.
+
+#include "engine/MessageFile.h"
+#include "engine/MessageWindow.h"
+#include "engine/RandomnessReport.h"
+#include "engine/WorkFolder.h"
+
+namespace EncDecMsg2 {
+
+// How a run ended. The main window ignores it (the messages said it all);
+// the command-line tool turns it into its exit code.
+enum class Outcome {
+    Done,           // finished; the closing message was shown
+    Refused,        // the input breaks a rule: no text, no output file, no key,
+                    // text or name too long
+    Cancelled,      // the user stopped at a question
+    WrongKey,       // the key does not open this message
+    BadMessage,     // not a message file, damaged, truncated or inconsistent
+    FileError,      // a file could not be read, written or named
+    Unverified,     // the digest did not match and the data was not shown
+    Failed,         // the cipher or compression failed otherwise
+};
+
+// Encrypts txbText (and the file named in txbFile(0), if any) into the file
+// named in txbFile(1).
+Outcome EncryptMessage(MessageWindow &window);
+
+// What a decryption found, for callers that report it themselves.
+struct DecryptDetails {
+    bool verified = false;  // the digest matched
+    QString fileName;       // name of the appended file as it is saved; empty: none
+    QString savedPath;      // where it was saved; empty when it was not saved
+};
+
+// Decrypts the file named in txbFile(0) into txbText and saves its appended
+// file, if any, into a folder the user chooses. `details`, when given, is
+// filled as far as the run got.
+Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details = nullptr);
+
+// The message shown when no key is set, titled by the selected mode.
+void NoKeyErrorMsg(MessageWindow &window);
+
+// No message file is larger than this: the largest container, compressed
+// and enciphered, is about 2.2 MB. A larger file is refused unread.
+inline constexpr qint64 MaxMessageFileSize = 16 * 1024 * 1024;
+
+// Program texts of the engine's own failures.
+inline constexpr int TextTooLongText = 407;        // text over 99,999 bytes
+inline constexpr int InconsistentFileText = 408;   // file too short or inconsistent
+inline constexpr int CompressionFailedText = 409;  // compression/decompression failed
+
+} // namespace EncDecMsg2
