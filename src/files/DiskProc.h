@@ -1,0 +1,47 @@
+#pragma once
+// Drives and byte packing: free space and cluster size, the work root on which
+// the private work folders are made, little-endian byte packing, and the
+// randomness measure of a byte string.
+
+#include <QByteArray>
+#include <QString>
+
+namespace DiskProc {
+
+// Cluster size in bytes of the file system that holds `drive` (any existing
+// path on it), with the bytes available to the user in freeBytes. freeBytes
+// is -1 unless a cluster size is returned. -1 when the file system cannot be
+// queried; -2 when the cluster size is below 512 or above 65,536.
+qint32 DiskFreeSpace(const QString &drive, double &freeBytes);
+
+// The work root: $XDG_RUNTIME_DIR when it is set and a writable folder (a
+// per-user memory file system, so plaintext never reaches a disk), else the
+// per-user cache folder "<cache>/sealpost", made with mode 0700 when missing.
+// No trailing "/". Empty when neither can be used.
+QString FirstFixedDrive();
+
+// The root-level location used when no work folder can be made: the system's
+// temporary folder, without a trailing "/" (except for "/" itself).
+QString FallbackRoot();
+
+// Four bytes, least significant first.
+QByteArray LongToBytes(quint32 n);
+
+// The first n characters (bytes) when 0 < n < length, the whole string when
+// n >= length and n > 0, empty when n <= 0.
+QString LeftIfShorter(const QString &s, qint32 n);
+QByteArray LeftIfShorter(const QByteArray &s, qint32 n);
+
+// The randomness figure of the first `count` bytes (fileaux
+// randomness_measure): 0 or more is the figure, negative means none. A count
+// beyond the buffer is cut to the buffer's length.
+double MeasureRandomness(const QByteArray &bytes, qint32 count, qint16 minimumSample);
+
+namespace detail {
+// The result of DiskFreeSpace for a reported cluster size and number of free
+// clusters: the cluster size when it lies in 512..65,536 (freeBytes then set),
+// else -2 with freeBytes left alone.
+qint32 ClusterSizeResult(qint64 clusterSize, qint64 freeClusters, double &freeBytes);
+} // namespace detail
+
+} // namespace DiskProc

@@ -1,0 +1,277 @@
+#include "files/FileProc.h"
+
+#include "files/DiskProc.h"
+#include "files/Paths.h"
+#include "files/PosixIo.h"
+#include "libs/fileaux/fileaux.h"
+#include "platform/Services.h"
+#include "util/StrProc.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileProc {
+
+using detail::errorDescription;
+using detail::Fd;
+using detail::nativePath;
+
+namespace {
+
+detail::UnlinkFunction unlinkFunction = nullptr;
+
+int unlinkName(const QByteArray &native)
+{
+    return unlinkFunction ? unlinkFunction(native.constData()) : ::unlink(native.constData());
+}
+
+// Opens (creating when needed) a file for writing; 0 or an errno value.
+int openForWriting(const QString &path, bool append, Fd &fd)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    int handle;
+    do {
+        handle = ::open(nativePath(path).constData(), flags, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        return errno;
+    fd.reset(handle);
+    return 0;
+}
+
+// Writes the pieces one after the other into a created or truncated (or
+// appended-to) file and closes it; "" or the error's description.
+QString writePieces(const QString &path, bool append, std::initializer_list<QByteArray> pieces)
+{
+    Fd fd;
+    if (const int error = openForWriting(path, append, fd))
+        return errorDescription(error);
+    for (const QByteArray &piece : pieces) {
+        if (const int error = detail::writeAll(fd.get(), piece))
+            return errorDescription(error);
+    }
+    if (const int error = fd.close())
+        return errorDescription(error);
+    return QString();
+}
+
+QString decodeLine(const QByteArray &bytes, bool oneBytePerCharacter)
+{
+    if (!oneBytePerCharacter) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+// The owner's write permission given back to a read-only regular file. Never
+// follows a link: the file is opened without following one and changed
+// through its descriptor.
+void giveBackWritePermission(const QByteArray &native)
+{
+    const int handle = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    Fd fd(handle);
+    struct stat st {};
+    if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::fchmod(handle, (st.st_mode & 07777) | S_IWUSR);
+}
+
+} // namespace
+
+namespace detail {
+UnlinkFunction SetUnlinkFunction(UnlinkFunction function)
+{
+    const UnlinkFunction previous = unlinkFunction;
+    unlinkFunction = function;
+    return previous;
+}
+} // namespace detail
+
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    QString &errorText)
+{
+    errorText.clear();
+    destination.clear();
+    Fd fd;
+    qint64 size = 0;
+    int error = detail::openForReading(path, fd, size);
+    if (!error) {
+        const qint64 count = (maxLength > 0 && maxLength < size) ? maxLength : size;
+        error = detail::readUpTo(fd.get(), count, destination);
+    }
+    if (!error)
+        error = fd.close();
+    if (error) {
+        destination.clear();
+        errorText = errorDescription(error);
+        return false;
+    }
+    return true;
+}
+
+QString WriteBinaryFile(const QByteArray &first, const QString &path, const QByteArray &second)
+{
+    if (first.isEmpty())
+        return QStringLiteral("Nothing to write.");
+    return writePieces(path, false, {first, second});
+}
+
+QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNumber,
+                          qint32 &lineCount, bool skipEmpty, qint32 maxLines, bool repair,
+                          bool cleanUp, bool joinWithSpace, bool joinWithSlash)
+{
+    errorText.clear();
+    errorNumber = 0;
+    lineCount = 0;
+
+    const QString separator = joinWithSpace   ? QStringLiteral(" ")
+                              : joinWithSlash ? QStringLiteral(" / ")
+                                              : QStringLiteral("\r\n");
+    QString result;
+    bool firstLine = true;
+    const int error = detail::forEachLine(path, [&](const QByteArray &raw) {
+        QByteArray bytes = raw;
+        if (firstLine && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        firstLine = false;
+        if (skipEmpty && bytes.isEmpty())
+            return true;
+        ++lineCount;
+        QString line = decodeLine(bytes, repair);
+        if (repair) {
+            line = StrProc::RepairUtf8Pairs(line);
+            if (cleanUp)
+                line = StrProc::PlainTypographicPunctuation(line);
+        }
+        if (result.isEmpty())
+            result = line;
+        else
+            result += separator + line;
+        return !(maxLines > 0 && lineCount >= maxLines);
+    });
+    if (error) {
+        errorNumber = error;
+        errorText = errorDescription(error);
+        return QString();
+    }
+    return result;
+}
+
+QString WriteTextFile(const QString &text, const QString &path, bool print, bool append)
+{
+    QByteArray record = text.toUtf8();
+    if (!print)
+        record = '"' + record + '"';
+    record += "\r\n";
+    return writePieces(path, append, {record});
+}
+
+bool FileExists(const QString &path)
+{
+    return TS_common::IsExistingFile(path);
+}
+
+bool RemoveFile(const QString &path, bool clearHidden, bool clearReadOnly, bool clearSystem)
+{
+    // Hidden and system attributes have no counterpart on this platform.
+    Q_UNUSED(clearHidden);
+    Q_UNUSED(clearSystem);
+    if (path.isEmpty() || !detail::nameIsTaken(path))
+        return true;
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    if (clearReadOnly)
+        giveBackWritePermission(native);
+
+    constexpr int tries = 4;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (unlinkName(native) == 0 || !detail::nameIsTaken(path))
+            return true;
+        if (attempt < tries)
+            platform::sleepMs(500);
+    }
+    return false;
+}
+
+bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool useClusterSize)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (!(st.st_mode & S_IWUSR)) {
+        if (!clearReadOnly)
+            return false;
+        if (::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
+            return false;
+    }
+    int32_t clusterFlag = 0;
+    int32_t clusterSize = -1;
+    if (useClusterSize) {
+        double freeBytes = 0;
+        const qint32 size = DiskProc::DiskFreeSpace(path, freeBytes);
+        // Only a cluster size that the file system really reported is passed on.
+        if (size > 0) {
+            clusterFlag = 1;
+            clusterSize = size;
+        }
+    }
+    return overwrite_file(native.constData(), count, clusterFlag, clusterSize) == 0;
+}
+
+qint32 FileCreatable(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    return new_file_creatable(nativePath(path).constData());
+}
+
+QString NewTempFileName(const QString &folder, const QString &prefix, const QString &extension,
+                        QString &errorText)
+{
+    errorText.clear();
+    QString base = folder;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    base += QLatin1Char('/');
+    // An empty folder would otherwise become the file-system root.
+    if (folder.isEmpty() || !TS_common::FolderExists(base)) {
+        errorText = (folder.isEmpty() ? QString() : base) + QStringLiteral(" does not exist.");
+        return QString();
+    }
+    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension
+                                                                : QLatin1Char('.') + extension;
+    QString candidate;
+    for (int i = 1; i <= 99; ++i) {
+        candidate = base + prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + ext;
+        if (detail::nameIsTaken(candidate) || FileCreatable(candidate) != 1)
+            continue;
+        // Claim the name: exclusive creation never follows a link and fails
+        // when anything has appeared under the name meanwhile.
+        const int handle = ::open(nativePath(candidate).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (handle < 0)
+            continue;
+        ::close(handle);
+        platform::sleepMs(100);
+        return candidate;
+    }
+    errorText = QStringLiteral("On 99th attempt, ") + candidate + QStringLiteral(" was not creatable.");
+    return QString();
+}
+
+} // namespace FileProc

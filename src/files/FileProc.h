@@ -1,0 +1,88 @@
+#pragma once
+// Whole-file reading and writing, deleting, overwriting and temporary names.
+// Paths use "/" as the separator. Failures come back as values: an error text
+// (empty on success) that is the system's description of the error, false, or
+// an empty name; nothing here shows a message.
+
+#include <QByteArray>
+#include <QString>
+
+namespace FileProc {
+
+// Reads the file into destination: the whole file, or only its first
+// maxLength bytes when maxLength is above 0 and below the file's length.
+// errorText is emptied first and set on failure, when destination is emptied.
+// Returns true on success.
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    QString &errorText);
+
+// Creates or truncates the file and writes first, then second right after
+// it. An empty first string writes nothing and gives "Nothing to write.".
+// Returns an empty string on success, else the error's description.
+QString WriteBinaryFile(const QByteArray &first, const QString &path,
+                        const QByteArray &second = QByteArray());
+
+// Reads the file's lines (line ends CR LF, LF or a lone CR) and joins the ones
+// used: empty lines are skipped when skipEmpty is true; a line used while the
+// result is still empty becomes the result, later ones are added after " "
+// (joinWithSpace), " / " (joinWithSlash) or CR LF. Reading stops once
+// lineCount reaches maxLines when maxLines is above 0.
+// A line that is valid UTF-8 is read as UTF-8, any other line one byte per
+// character. With repair every line is read one byte per character and its
+// two-byte UTF-8 sequences are put back together (StrProc::RepairUtf8Pairs);
+// with repair and cleanUp, typographic punctuation also becomes plain
+// characters. A byte-order mark at the start of the file is not text.
+// On failure the result is empty, errorText holds the error's description
+// and errorNumber the system's error number (EACCES for permission denied);
+// on success both are empty / 0.
+QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNumber,
+                          qint32 &lineCount, bool skipEmpty, qint32 maxLines, bool repair,
+                          bool cleanUp, bool joinWithSpace, bool joinWithSlash);
+
+// Writes text as UTF-8 to the file, appending when append is true, else
+// replacing the file. With print the text is followed by CR LF; without it the
+// text is written as a quoted record ("text" and CR LF). Returns an empty
+// string on success, else the error's description.
+QString WriteTextFile(const QString &text, const QString &path, bool print, bool append);
+
+// True when something that is not a folder exists under that name (links are
+// followed); false for an empty path.
+bool FileExists(const QString &path);
+
+// Deletes the file. True at once when there is no file of that name; false
+// for a folder. A read-only file has its owner write permission given back
+// first when clearReadOnly is true; hidden and system attributes do not exist
+// here and their flags change nothing. A failed deletion is tried again after
+// 500 ms, up to four tries in all; true as soon as the file is gone.
+bool RemoveFile(const QString &path, bool clearHidden, bool clearReadOnly, bool clearSystem);
+
+// Overwrites the file's contents in place (fileaux overwrite_file with count).
+// A read-only file (no owner write permission) gives false unless
+// clearReadOnly is true, which gives the permission back. With
+// useClusterSize the overwritten length is rounded up to the cluster size of
+// the file system that holds the file. True when the overwrite succeeded; the
+// file itself stays.
+bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool useClusterSize);
+
+// 1 when a new file can be created under that name (fileaux new_file_creatable).
+qint32 FileCreatable(const QString &path);
+
+// Finds a free name folder/prefixNN.extension (NN from 01 to 99) and claims
+// it: the file is created empty, exclusively, with mode 0600 and never
+// through a symbolic link, so the caller writes over a file that is its own.
+// A name under which anything exists (file, folder or link) is skipped.
+// Waits 100 ms before returning the name. On failure returns an empty string
+// and sets errorText to "<folder> does not exist." or
+// "On 99th attempt, <path> was not creatable.".
+QString NewTempFileName(const QString &folder, const QString &prefix, const QString &extension,
+                        QString &errorText);
+
+namespace detail {
+// The call that deletes a file name; tests replace it to make deletions fail.
+using UnlinkFunction = int (*)(const char *path);
+// Installs a replacement (nullptr restores the system call); returns the
+// previous one.
+UnlinkFunction SetUnlinkFunction(UnlinkFunction function);
+} // namespace detail
+
+} // namespace FileProc

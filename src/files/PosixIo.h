@@ -1,0 +1,70 @@
+#pragma once
+// Small helpers over the POSIX file calls shared by the file procedures.
+// They keep errno so that callers can tell a permission failure from others
+// and report the system's own description of the error.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace FileProc::detail {
+
+// Path as handed to the system calls.
+QByteArray nativePath(const QString &path);
+
+// The system's description of an errno value.
+QString errorDescription(int errorNumber);
+
+// An open file descriptor that is closed when the holder goes away.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd();
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now; returns 0 or the errno of a failed close.
+    int close();
+    // Closes what is held and takes over another descriptor.
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
+    // Gives the descriptor up without closing it.
+    int release()
+    {
+        const int v = fd_;
+        fd_ = -1;
+        return v;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens an existing file for reading. Refuses folders (EISDIR). On success
+// `size` holds the file's length. Returns 0 or an errno value.
+int openForReading(const QString &path, Fd &fd, qint64 &size);
+
+// Reads up to `count` bytes from the current position; fewer only at the end
+// of the file. Returns 0 or an errno value.
+int readUpTo(int fd, qint64 count, QByteArray &out);
+
+// Writes every byte. Returns 0 or an errno value.
+int writeAll(int fd, const QByteArray &bytes);
+
+// True when something of that name exists, links included (a dangling
+// symbolic link exists). A name that cannot be looked up for lack of
+// permission counts as existing too: it cannot be claimed as free.
+bool nameIsTaken(const QString &path);
+
+// Calls onLine with each line of the file, without its line end. CR LF, LF
+// and a lone CR each end a line; a last line without a line end counts when it
+// is not empty. Reading stops when onLine returns false. Returns 0 or an errno
+// value.
+int forEachLine(const QString &path, const std::function<bool(const QByteArray &)> &onLine);
+
+} // namespace FileProc::detail
