@@ -33,16 +33,18 @@ inline constexpr int RandomnessMinimumSample = 64;
 // title, size, figure and plot. A null view still measures and stores the figure.
 void ShowPlaintextRandomness(RandomnessView *view, const QByteArray &plaintext);
 
-// Sets the window title to the output file's path and fills column 1 from the
-// file's bytes. When the file cannot be read, column 1 and its figure stay as
-// they were. A null view still measures and stores the figure.
+// Reads the output file, then sets the window title to its path and fills
+// column 1 from its bytes. When the file cannot be read, the title, column 1
+// and its figure stay as they were. A null view still measures and stores the
+// figure.
 void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath);
 
 // Measures `bytes` (size counts them), stores the figure in
 // dblRandomnessMeasure[index], shows it in lblRandomness and plots the bytes.
-// Fewer than 64 bytes: the too-little-data text, nothing measured, stored or
-// plotted. A failed measurement: the failure text, the negative figure stored,
-// no plot. An index other than 0 or 1 does nothing.
+// Fewer than 64 bytes: the too-little-data text and an empty plot; nothing is
+// measured or stored. A failed measurement: the failure text, the negative
+// figure stored, an empty plot. The measure never reads more than `bytes`
+// holds. An index other than 0 or 1 does nothing.
 void MeasureAndPlotRandomness(RandomnessView *view, int index, qint64 size,
                               const QByteArray &bytes);
 
