@@ -283,7 +283,7 @@ Outcome EncryptMessage(MessageWindow &window)
         const QString fileName =
             StrProc::FileNameOfPath(QFileInfo(appendPath).absoluteFilePath(), true);
         name = fileName.toUtf8();
-        if (fileName.size() > lngMaxFileNameLength || name.size() > MaxContainerNameBytes) {
+        if (!AppendedFileNameFits(fileName)) {
             Scrub(fileData);
             box.warning(PT(61));
             return Outcome::Refused;

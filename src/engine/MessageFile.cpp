@@ -2,6 +2,7 @@
 
 #include "engine/EncDecMsg2.h"
 #include "engine/MessageWindow.h"
+#include "engine/WorkFolder.h"
 #include "files/DiskProc.h"
 #include "keys/CRC.h"
 #include "libs/digestlib/digestlib.h"
@@ -79,6 +80,12 @@ qint64 LeadingNumber(const QByteArray &field)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+bool AppendedFileNameFits(const QString &fileName)
+{
+    return fileName.size() <= lngMaxFileNameLength
+           && fileName.toUtf8().size() <= MaxContainerNameBytes;
 }
 
 QByteArray ContainerHead(const QByteArray &text, const QByteArray &name)

@@ -59,6 +59,10 @@ QByteArray PaddedNumber(qint64 value, int width);
 // no digit.
 qint64 LeadingNumber(const QByteArray &field);
 
+// Whether the name of a file to append fits: at most lngMaxFileNameLength
+// characters, and at most 999 bytes as UTF-8 for the length field.
+bool AppendedFileNameFits(const QString &fileName);
+
 // Fields 1 to 4 of the container: text length, text, name length, name.
 // The caller keeps the text within 99,999 bytes and the name within 999.
 QByteArray ContainerHead(const QByteArray &text, const QByteArray &name);

@@ -1,0 +1,854 @@
+// Encryption and decryption end to end through the main-window interface:
+// round trips, size limits, every failure with its message, the digest
+// question, received file names and the work folder afterwards.
+
+#include "TestWindow.h"
+#include "engine/EncDecMsg2.h"
+#include "libs/filecipher/filecipher.h"
+#include "libs/packlib/packlib.h"
+#include "support/FakeServices.h"
+#include "text/Language.h"
+#include "util/Random.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace EncDecMsg2;
+using platform::Button;
+using platform::Buttons;
+using platform::Icon;
+
+Q_DECLARE_METATYPE(EncDecMsg2::Outcome)
+
+namespace {
+
+const QString kKey = QStringLiteral("correct horse battery staple");
+const QString kOtherKey = QStringLiteral("incorrect donkey battery staple");
+
+QString PT(int n)
+{
+    return Language::ProgramText(n);
+}
+
+QByteArray RandomBytes(qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), n / 4);
+    for (qsizetype i = (n / 4) * 4; i < n; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstEncDec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void textLengthLimit_data();
+    void textLengthLimit();
+    void encryptRefusals_data();
+    void encryptRefusals();
+    void offerToAppendAFile_data();
+    void offerToAppendAFile();
+    void freshRandomValuesForEveryEncryption();
+    void cipherFailureLeavesNoOutput();
+
+    void changedHeaderBytesStillDecrypt();
+    void damagedInput_data();
+    void damagedInput();
+    void wrongKey();
+    void noInputFile();
+    void digestMismatch_data();
+    void digestMismatch();
+    void inconsistentContainer_data();
+    void inconsistentContainer();
+    void receivedNameStaysInFolder_data();
+    void receivedNameStaysInFolder();
+    void nameClashSavesUnderNewName();
+    void folderQuestionAsksAgainThenSaves();
+    void decliningToSave();
+    void saveFailure();
+    void longestNameDecrypts();
+    void germanClosingMessages();
+
+private:
+    // Encrypts window.text (with the file in window.files[0], if any) to `out`.
+    Outcome encrypt(TestWindow &window, fakes::FakeServices &services, const QString &out);
+    // Decrypts `in` in a fresh decrypt-mode window.
+    Outcome decrypt(const QString &in, TestWindow &window, DecryptDetails *details = nullptr);
+    // A message file around any container, sealed the way encryption seals.
+    QByteArray seal(const QByteArray &container, const QString &key = kKey);
+    QStringList workFoldersLeft() const;
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    QTemporaryDir *m_files = nullptr;
+};
+
+void TstEncDec::initTestCase()
+{
+    QVERIFY(m_runtime.isValid() && m_config.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QVERIFY(Language::LoadProgramText(QStringLiteral("slp.dat")));
+    Language::intLanguage = 0;
+    SetSizeLimits();
+    // The cheapest key derivation keeps the many runs fast.
+    QCOMPARE(filecipher_set_kdf_limits(1, 8192), 0);
+}
+
+void TstEncDec::init()
+{
+    m_files = new QTemporaryDir;
+    QVERIFY(m_files->isValid());
+    Language::intLanguage = 0;
+}
+
+void TstEncDec::cleanup()
+{
+    QCOMPARE(workFoldersLeft(), QStringList());
+    delete m_files;
+    m_files = nullptr;
+}
+
+QStringList TstEncDec::workFoldersLeft() const
+{
+    return QDir(m_runtime.path()).entryList({QStringLiteral("temp_slp*")},
+                                            QDir::AllEntries | QDir::Hidden);
+}
+
+Outcome TstEncDec::encrypt(TestWindow &window, fakes::FakeServices &services, const QString &out)
+{
+    window.key = kKey;
+    window.files[1] = out;
+    if (window.files[0].isEmpty())
+        services.messageBox.answers.enqueue(Button::No); // no file to append
+    services.messageBox.answers.enqueue(Button::Ok);     // the report
+    return EncryptMessage(window);
+}
+
+Outcome TstEncDec::decrypt(const QString &in, TestWindow &window, DecryptDetails *details)
+{
+    window.encryptSelected = false;
+    if (window.key.isEmpty())
+        window.key = kKey;
+    window.files[0] = in;
+    window.files[1].clear();
+    return DecryptMessage(window, details);
+}
+
+QByteArray TstEncDec::seal(const QByteArray &container, const QString &key)
+{
+    const QString plain = m_files->filePath(QStringLiteral("seal.plt"));
+    const QString packed = m_files->filePath(QStringLiteral("seal.packed"));
+    const QString cipher = m_files->filePath(QStringLiteral("seal.cipher"));
+    if (!WriteFile(plain, container) || !alb())
+        return QByteArray();
+    const int32_t c = cf(QFile::encodeName(plain).constData(), QFile::encodeName(packed).constData(), 0);
+    dalb();
+    if (c != 0 || !allocate_buffers())
+        return QByteArray();
+    operation_initialization(CipherKeyFromKey(key).toUtf8().constData(), 1, 0, 0);
+    const int16_t r =
+        encrypt_file(QFile::encodeName(packed).constData(), QFile::encodeName(cipher).constData());
+    deallocate_buffers();
+    if (r != 0)
+        return QByteArray();
+    const QByteArray ciphertext = ReadFile(cipher);
+    QFile::remove(plain);
+    QFile::remove(packed);
+    QFile::remove(cipher);
+    return MakeDecoyHeader(ciphertext.size()) + ciphertext;
+}
+
+// ---------------------------------------------------------------------------
+// Encryption
+
+void TstEncDec::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<QString>("savedName");
+
+    QTest::newRow("text only") << QStringLiteral("  Hello,\nworld!  ") << QString() << 0
+                               << QString();
+    QTest::newRow("one character") << QStringLiteral("x") << QString() << 0 << QString();
+    QTest::newRow("text with a file") << QStringLiteral("See the report.")
+                                      << QStringLiteral("Report.PDF") << 1000
+                                      << QStringLiteral("report.pdf");
+    QTest::newRow("accented name") << QStringLiteral("Grüße\r\naus Köln €")
+                                   << QStringLiteral("ÄRGER.txt") << 10
+                                   << QStringLiteral("ärger.txt");
+    QTest::newRow("largest text and file")
+        << QString(61440, QLatin1Char('m')) << QStringLiteral("big.bin") << 2027520
+        << QStringLiteral("big.bin");
+    QTest::newRow("one-byte file") << QStringLiteral("t") << QStringLiteral("one") << 1
+                                   << QStringLiteral("one");
+}
+
+void TstEncDec::roundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fileName);
+    QFETCH(int, fileSize);
+    QFETCH(QString, savedName);
+
+    const QByteArray fileData = RandomBytes(fileSize);
+    const QString out = m_files->filePath(QStringLiteral("message.zip"));
+    QString expectedText = text;
+    while (expectedText.startsWith(QLatin1Char(' ')))
+        expectedText.remove(0, 1);
+    while (expectedText.endsWith(QLatin1Char(' ')))
+        expectedText.chop(1);
+
+    {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = text;
+        if (!fileName.isEmpty()) {
+            window.files[0] = m_files->filePath(fileName);
+            QVERIFY(WriteFile(window.files[0], fileData));
+        }
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+        QVERIFY(!services.messageBox.unexpected);
+        const fakes::ShownBox &report = services.messageBox.shown.last();
+        QCOMPARE(report.title, QStringLiteral("Encrypt-Title"));
+        QCOMPARE(report.icon, Icon::None);
+        QVERIFY(report.text.startsWith((fileName.isEmpty() ? PT(146) : PT(35))
+                                       + QStringLiteral("\n\n") + PT(69) + QLatin1Char(' ')));
+        QVERIFY(report.text.endsWith(QStringLiteral(" Kb ") + PT(93) + QLatin1Char('\n')
+                                     + PT(70)));
+        QCOMPARE(window.text, expectedText);
+        QCOMPARE(window.statusShown, 1);
+        QVERIFY(window.status.isEmpty());
+        QCOMPARE(window.clearRMCalls, 1);
+
+        // The size in the report is that of the whole file, header included.
+        const QByteArray written = ReadFile(out);
+        QVERIFY(report.text.contains(QLocale().toString(written.size() / 1024.0, 'f', 2)));
+        QCOMPARE(written.left(4), QByteArray("PK\x03\x04"));
+        const int h = static_cast<unsigned char>(written.at(11));
+        QVERIFY(h >= 37 && h <= 42);
+        QCOMPARE(written.mid(h, 8), QByteArray("SLPCIPH\x1a"));
+        // No plaintext reaches the file.
+        if (fileSize >= 16)
+            QVERIFY(!written.contains(fileData.left(16)));
+        if (expectedText.size() >= 16)
+            QVERIFY(!written.contains(expectedText.toUtf8().left(16)));
+    }
+
+    fakes::FakeServices services;
+    TestWindow window;
+    QDir(m_files->path()).mkdir(QStringLiteral("received"));
+    const QString folder = m_files->filePath(QStringLiteral("received"));
+    window.folderAnswers.enqueue(folder);
+    if (!fileName.isEmpty())
+        services.messageBox.answers.enqueue(Button::Ok); // "choose a folder"
+    services.messageBox.answers.enqueue(Button::Ok);     // closing message
+    DecryptDetails details;
+    QCOMPARE(decrypt(out, window, &details), Outcome::Done);
+    QVERIFY(!services.messageBox.unexpected);
+    QVERIFY(details.verified);
+    QCOMPARE(window.text, QString(expectedText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const fakes::ShownBox &closing = services.messageBox.shown.last();
+    QCOMPARE(closing.title, QStringLiteral("Decrypt-Title"));
+    QCOMPARE(closing.text, (fileName.isEmpty() ? PT(67) : PT(68)) + QStringLiteral("\n\n")
+                               + PT(106) + QLatin1Char('\n') + PT(107)
+                               + QStringLiteral("\n'Encrypt-Option'."));
+    if (fileName.isEmpty()) {
+        QVERIFY(window.specifyFileCalls.isEmpty());
+        QVERIFY(details.fileName.isEmpty());
+        QVERIFY(QDir(folder).isEmpty());
+    } else {
+        const QString saved = folder + QLatin1Char('/') + savedName;
+        QCOMPARE(window.files[1], saved);
+        QCOMPARE(details.savedPath, saved);
+        QCOMPARE(ReadFile(saved), fileData);
+        QCOMPARE(window.labelCaption, PT(37) + QLatin1Char(':'));
+        QVERIFY(window.labelVisible && window.lowerRowVisible);
+        QVERIFY(!window.secondButtonVisible);
+        QVERIFY(window.fileEnabled[1]);
+        QCOMPARE(services.messageBox.shown.first().text, PT(65) + QLatin1Char('\n') + PT(66));
+    }
+}
+
+void TstEncDec::textLengthLimit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("99,999 bytes") << QString(99999, QLatin1Char('a')) << true;
+    QTest::newRow("100,000 bytes") << QString(100000, QLatin1Char('a')) << false;
+    // 33,333 euro signs of three bytes each: 99,999 bytes.
+    QTest::newRow("99,999 bytes of euro signs") << QString(33333, QChar(0x20AC)) << true;
+    QTest::newRow("one more byte") << QString(33333, QChar(0x20AC)) + QLatin1Char('a') << false;
+    // Line breaks are stored as two bytes.
+    QTest::newRow("line breaks count twice")
+        << QString(49999, QLatin1Char('\n')) + QLatin1Char('a') + QLatin1Char('b') << false;
+}
+
+void TstEncDec::textLengthLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = text;
+    const QString out = m_files->filePath(QStringLiteral("long.zip"));
+    if (accepted) {
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+        TestWindow reader;
+        services.messageBox.answers.enqueue(Button::Ok);
+        QCOMPARE(decrypt(out, reader), Outcome::Done);
+        QCOMPARE(reader.text, text);
+        return;
+    }
+    window.key = kKey;
+    window.files[1] = out;
+    services.messageBox.answers.enqueue(Button::Ok);
+    QCOMPARE(EncryptMessage(window), Outcome::Refused);
+    QCOMPARE(services.messageBox.shown.size(), 1);
+    QCOMPARE(services.messageBox.shown[0].text, PT(407));
+    QCOMPARE(services.messageBox.shown[0].icon, Icon::Exclamation);
+    QCOMPARE(window.statusShown, 0); // refused before the run starts
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void TstEncDec::encryptRefusals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("append"); // "missing", "too large", or empty
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Icon>("icon");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("only spaces") << QStringLiteral("     ") << QStringLiteral("out.zip") << QString()
+                                 << PT(120) << Icon::None << Outcome::Refused;
+    QTest::newRow("empty") << QString() << QStringLiteral("out.zip") << QString() << PT(120)
+                           << Icon::None << Outcome::Refused;
+    QTest::newRow("no output file") << QStringLiteral("text") << QString() << QString() << PT(374)
+                                    << Icon::None << Outcome::Refused;
+    QTest::newRow("file to append missing")
+        << QStringLiteral("text") << QStringLiteral("out.zip") << QStringLiteral("missing")
+        << PT(47) + QLatin1Char('\n') << Icon::Exclamation << Outcome::FileError;
+    QTest::newRow("file to append too large")
+        << QStringLiteral("text") << QStringLiteral("out.zip") << QStringLiteral("too large")
+        << PT(405) + QLatin1Char('\n') + PT(406) + QStringLiteral(" 2,027,520 bytes (1,980 Kb).")
+        << Icon::Exclamation << Outcome::Refused;
+}
+
+void TstEncDec::encryptRefusals()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, output);
+    QFETCH(QString, append);
+    QFETCH(QString, message);
+    QFETCH(Icon, icon);
+    QFETCH(Outcome, outcome);
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = text;
+    window.key = kKey;
+    window.files[1] = output.isEmpty() ? QString() : m_files->filePath(output);
+    if (append == QLatin1String("missing")) {
+        window.files[0] = m_files->filePath(QStringLiteral("no such file"));
+    } else if (append == QLatin1String("too large")) {
+        window.files[0] = m_files->filePath(QStringLiteral("large.bin"));
+        QVERIFY(WriteFile(window.files[0], QByteArray(2027521, 'x')));
+    }
+    services.messageBox.answers.enqueue(Button::Ok);
+    QCOMPARE(EncryptMessage(window), outcome);
+    QLocale::setDefault(QLocale::c());
+
+    const fakes::ShownBox &box = services.messageBox.shown.last();
+    QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.title, QStringLiteral("Encrypt-Title"));
+    QCOMPARE(window.text, text.trimmed());
+    QVERIFY(!window.randomnessButton);
+    if (!output.isEmpty())
+        QVERIFY(!QFileInfo::exists(m_files->filePath(output)));
+}
+
+void TstEncDec::offerToAppendAFile_data()
+{
+    QTest::addColumn<Button>("answer");
+    QTest::addColumn<bool>("chooseFile");
+    QTest::addColumn<bool>("appended");
+    QTest::newRow("declined") << Button::No << true << false;
+    QTest::newRow("accepted and chosen") << Button::Yes << true << true;
+    QTest::newRow("accepted, chooser cancelled") << Button::Yes << false << false;
+}
+
+void TstEncDec::offerToAppendAFile()
+{
+    QFETCH(Button, answer);
+    QFETCH(bool, chooseFile);
+    QFETCH(bool, appended);
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QStringLiteral("message");
+    window.key = kKey;
+    const QString out = m_files->filePath(QStringLiteral("out.zip"));
+    window.files[1] = out;
+    if (chooseFile) {
+        window.fileToAppend = m_files->filePath(QStringLiteral("chosen.txt"));
+        QVERIFY(WriteFile(window.fileToAppend, "chosen content"));
+    }
+    services.messageBox.answers.enqueue(answer);
+    services.messageBox.answers.enqueue(Button::Ok);
+    QCOMPARE(EncryptMessage(window), Outcome::Done);
+
+    const fakes::ShownBox &question = services.messageBox.shown.first();
+    QCOMPARE(question.text, PT(137) + QLatin1Char('\n') + PT(139));
+    QCOMPARE(question.buttons, Buttons::YesNo);
+    QCOMPARE(question.defaultButton, Button::No);
+    QCOMPARE(window.specifyFileCalls, answer == Button::Yes ? QList<int>{0} : QList<int>{});
+    QVERIFY(services.messageBox.shown.last().text.startsWith(appended ? PT(35) : PT(146)));
+
+    fakes::FakeServices readServices;
+    TestWindow reader;
+    reader.folderAnswers.enqueue(m_files->path());
+    if (appended)
+        readServices.messageBox.answers.enqueue(Button::Ok);
+    readServices.messageBox.answers.enqueue(Button::Ok);
+    DecryptDetails details;
+    QCOMPARE(decrypt(out, reader, &details), Outcome::Done);
+    QCOMPARE(details.fileName, appended ? QStringLiteral("chosen.txt") : QString());
+    if (appended)
+        QCOMPARE(ReadFile(details.savedPath), QByteArray("chosen content"));
+}
+
+void TstEncDec::freshRandomValuesForEveryEncryption()
+{
+    // The same text and key twice: the decoy header and the filler are drawn
+    // afresh, so neither the clear header nor the size repeats.
+    QList<QByteArray> files;
+    QSet<qsizetype> sizes;
+    for (int i = 0; i < 3; ++i) {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = QStringLiteral("Meet at noon.");
+        const QString out = m_files->filePath(QStringLiteral("same%1.zip").arg(i));
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+        files << ReadFile(out);
+        sizes << files.last().size();
+    }
+    QVERIFY(sizes.size() > 1);
+    for (int i = 1; i < files.size(); ++i) {
+        const int h0 = static_cast<unsigned char>(files[0].at(11));
+        const int hi = static_cast<unsigned char>(files[i].at(11));
+        QVERIFY(files[0].left(h0) != files[i].left(hi));
+    }
+}
+
+void TstEncDec::cipherFailureLeavesNoOutput()
+{
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QStringLiteral("message");
+    const QString out = m_files->filePath(QStringLiteral("no folder/out.zip"));
+    QCOMPARE(encrypt(window, services, out), Outcome::Failed);
+    QCOMPARE(services.messageBox.shown.last().text, PT(32));
+    QCOMPARE(services.messageBox.shown.last().icon, Icon::Exclamation);
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(!window.randomnessButton);
+}
+
+// ---------------------------------------------------------------------------
+// Decryption
+
+void TstEncDec::changedHeaderBytesStillDecrypt()
+{
+    const QString out = m_files->filePath(QStringLiteral("header.zip"));
+    {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = QStringLiteral("header test");
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    }
+    const QByteArray original = ReadFile(out);
+    const int h = static_cast<unsigned char>(original.at(11));
+    const QString changedPath = m_files->filePath(QStringLiteral("changed.zip"));
+    for (int offset = 0; offset < h; ++offset) {
+        if (offset == 11)
+            continue;
+        QByteArray changed = original;
+        changed[offset] = char(changed.at(offset) ^ 0x5A);
+        QVERIFY(WriteFile(changedPath, changed));
+        fakes::FakeServices services;
+        services.messageBox.answers.enqueue(Button::Ok);
+        TestWindow window;
+        QCOMPARE(decrypt(changedPath, window), Outcome::Done);
+        QCOMPARE(window.text, QStringLiteral("header test"));
+    }
+}
+
+void TstEncDec::damagedInput_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("message");
+    const QString damaged = PT(148) + QLatin1Char('\n') + PT(151);
+    QTest::newRow("flipped ciphertext bit") << "flip" << Outcome::BadMessage << damaged;
+    QTest::newRow("truncated") << "truncate" << Outcome::BadMessage << damaged;
+    QTest::newRow("trailing bytes") << "append" << Outcome::BadMessage << damaged;
+    QTest::newRow("foreign file") << "foreign" << Outcome::BadMessage << damaged;
+    QTest::newRow("wrong header length byte") << "byte11" << Outcome::BadMessage << damaged;
+    QTest::newRow("ends within its header") << "header only" << Outcome::BadMessage << PT(408);
+    QTest::newRow("under 12 bytes") << "tiny" << Outcome::BadMessage << PT(408);
+    QTest::newRow("empty") << "empty" << Outcome::BadMessage << PT(408);
+    QTest::newRow("far too large") << "huge" << Outcome::BadMessage << PT(408);
+}
+
+void TstEncDec::damagedInput()
+{
+    QFETCH(QString, damage);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, message);
+
+    const QString out = m_files->filePath(QStringLiteral("good.zip"));
+    {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = QStringLiteral("secret text");
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    }
+    QByteArray bytes = ReadFile(out);
+    const int h = static_cast<unsigned char>(bytes.at(11));
+    if (damage == QLatin1String("flip"))
+        bytes[h + 300] = char(bytes.at(h + 300) ^ 0x01);
+    else if (damage == QLatin1String("truncate"))
+        bytes.chop(100);
+    else if (damage == QLatin1String("append"))
+        bytes += "more";
+    else if (damage == QLatin1String("foreign"))
+        bytes = QByteArray("This is an ordinary text file, not a message.\n").repeated(20);
+    else if (damage == QLatin1String("byte11"))
+        bytes[11] = char(h == 40 ? 41 : 40);
+    else if (damage == QLatin1String("header only"))
+        bytes = bytes.left(h);
+    else if (damage == QLatin1String("tiny"))
+        bytes = bytes.left(11);
+    else if (damage == QLatin1String("empty"))
+        bytes.clear();
+    else if (damage == QLatin1String("huge"))
+        bytes += QByteArray(MaxMessageFileSize, 'z');
+    const QString input = m_files->filePath(QStringLiteral("input.zip"));
+    QVERIFY(WriteFile(input, bytes));
+
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    QCOMPARE(decrypt(input, window), outcome);
+    QCOMPARE(services.messageBox.shown.size(), 1);
+    QCOMPARE(services.messageBox.shown[0].text, message);
+    QCOMPARE(services.messageBox.shown[0].icon, Icon::Exclamation);
+    QCOMPARE(services.messageBox.shown[0].title, QStringLiteral("Decrypt-Title"));
+    QVERIFY(window.text.isEmpty());
+}
+
+void TstEncDec::wrongKey()
+{
+    const QString out = m_files->filePath(QStringLiteral("keyed.zip"));
+    {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = QStringLiteral("for the right key only");
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    }
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    window.key = kOtherKey;
+    QCOMPARE(decrypt(out, window), Outcome::WrongKey);
+    QCOMPARE(services.messageBox.shown.size(), 1);
+    QCOMPARE(services.messageBox.shown[0].text,
+             PT(148) + QLatin1Char('\n') + PT(153) + QLatin1Char('\n') + PT(154));
+    QVERIFY(window.text.isEmpty());
+
+    // Case and spaces do not matter: the same key typed differently opens it.
+    fakes::FakeServices again;
+    again.messageBox.answers.enqueue(Button::Ok);
+    TestWindow other;
+    other.key = QStringLiteral("CORRECTHORSE BATTERYSTAPLE");
+    QCOMPARE(decrypt(out, other), Outcome::Done);
+    QCOMPARE(other.text, QStringLiteral("for the right key only"));
+}
+
+void TstEncDec::noInputFile()
+{
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    QCOMPARE(decrypt(QString(), window), Outcome::Refused);
+    QCOMPARE(services.messageBox.shown[0].text, PT(138));
+    QCOMPARE(services.messageBox.shown[0].icon, Icon::None);
+    QVERIFY(workFoldersLeft().isEmpty());
+}
+
+void TstEncDec::digestMismatch_data()
+{
+    QTest::addColumn<Button>("answer");
+    QTest::newRow("show anyway") << Button::Yes;
+    QTest::newRow("do not show") << Button::No;
+}
+
+void TstEncDec::digestMismatch()
+{
+    QFETCH(Button, answer);
+    const QByteArray body = ContainerHead("unverified text", "") + QByteArray(20000, 'f');
+    QByteArray container = WithDigest(body);
+    container[container.size() - 1] = container.at(container.size() - 1) == 'A' ? 'B' : 'A';
+    const QString input = m_files->filePath(QStringLiteral("mismatch.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(answer);
+    if (answer == Button::Yes)
+        services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    DecryptDetails details;
+    details.verified = true;
+    const Outcome outcome = decrypt(input, window, &details);
+    QVERIFY(!details.verified);
+    const fakes::ShownBox &question = services.messageBox.shown.first();
+    QCOMPARE(question.text, PT(21) + QLatin1Char('\n') + PT(55) + QLatin1Char('\n') + PT(56));
+    QCOMPARE(question.buttons, Buttons::YesNo);
+    QCOMPARE(question.icon, Icon::Exclamation);
+    QCOMPARE(question.defaultButton, Button::Yes);
+    if (answer == Button::Yes) {
+        QCOMPARE(outcome, Outcome::Done);
+        QCOMPARE(window.text, QStringLiteral("unverified text"));
+    } else {
+        QCOMPARE(outcome, Outcome::Unverified);
+        QCOMPARE(services.messageBox.shown.size(), 1);
+        QVERIFY(window.text.isEmpty());
+    }
+}
+
+void TstEncDec::inconsistentContainer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("digestMatches");
+    QTest::newRow("text length past the end") << QByteArray("99999short") << true;
+    QTest::newRow("name length past the end") << QByteArray("00002hi999name") << true;
+    QTest::newRow("no name length") << QByteArray("00002hi") << true;
+    QTest::newRow("shown anyway, then inconsistent") << QByteArray("50000abc") << false;
+    QTest::newRow("shorter than a digest") << QByteArray() << true;
+}
+
+void TstEncDec::inconsistentContainer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, digestMatches);
+    QByteArray container = body.isEmpty() ? QByteArray("0123456789") : WithDigest(body);
+    if (!digestMatches)
+        container.replace(container.size() - 32, 32, QByteArray(32, '0'));
+    const QString input = m_files->filePath(QStringLiteral("inconsistent.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+
+    fakes::FakeServices services;
+    if (!digestMatches)
+        services.messageBox.answers.enqueue(Button::Yes);
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    QCOMPARE(decrypt(input, window), Outcome::BadMessage);
+    QCOMPARE(services.messageBox.shown.last().text, PT(408));
+    QVERIFY(window.text.isEmpty());
+}
+
+void TstEncDec::receivedNameStaysInFolder_data()
+{
+    QTest::addColumn<QByteArray>("storedName");
+    QTest::addColumn<QString>("savedName");
+    QTest::newRow("climbing up") << QByteArray("../../evil") << QStringLiteral("evil");
+    QTest::newRow("both separators") << QByteArray("a/b\\c.txt") << QStringLiteral("c.txt");
+    QTest::newRow("dot dot") << QByteArray("..") << QStringLiteral("appended-file");
+    QTest::newRow("absolute path") << QByteArray("/tmp/x") << QStringLiteral("x");
+    QTest::newRow("control characters") << QByteArray("a\x1b[2Jb") << QStringLiteral("appended-file");
+}
+
+void TstEncDec::receivedNameStaysInFolder()
+{
+    QFETCH(QByteArray, storedName);
+    QFETCH(QString, savedName);
+    const QByteArray container = WithDigest(ContainerHead("crafted", storedName) + "payload");
+    const QString input = m_files->filePath(QStringLiteral("crafted.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+
+    QDir top(m_files->path());
+    QVERIFY(top.mkpath(QStringLiteral("a/b/chosen")));
+    const QString folder = m_files->filePath(QStringLiteral("a/b/chosen"));
+    const QStringList before = top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    window.folderAnswers.enqueue(folder);
+    DecryptDetails details;
+    QCOMPARE(decrypt(input, window, &details), Outcome::Done);
+    QCOMPARE(details.savedPath, folder + QLatin1Char('/') + savedName);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{savedName});
+    QCOMPARE(ReadFile(details.savedPath), QByteArray("payload"));
+    QCOMPARE(top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(m_files->filePath(QStringLiteral("a"))).entryList(QDir::Files), QStringList());
+}
+
+void TstEncDec::nameClashSavesUnderNewName()
+{
+    const QString out = m_files->filePath(QStringLiteral("clash.zip"));
+    const QString original = m_files->filePath(QStringLiteral("report.pdf"));
+    QVERIFY(WriteFile(original, "new content"));
+    {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = QStringLiteral("report attached");
+        window.files[0] = original;
+        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    }
+    // The recipient's folder already holds a report.pdf and a report (2).pdf.
+    QDir(m_files->path()).mkdir(QStringLiteral("inbox"));
+    const QString inbox = m_files->filePath(QStringLiteral("inbox"));
+    QVERIFY(WriteFile(inbox + QStringLiteral("/report.pdf"), "old one"));
+    QVERIFY(WriteFile(inbox + QStringLiteral("/report (2).pdf"), "old two"));
+
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    window.folderAnswers.enqueue(inbox);
+    QCOMPARE(decrypt(out, window), Outcome::Done);
+    QCOMPARE(window.files[1], inbox + QStringLiteral("/report (3).pdf"));
+    QCOMPARE(ReadFile(window.files[1]), QByteArray("new content"));
+    QCOMPARE(ReadFile(inbox + QStringLiteral("/report.pdf")), QByteArray("old one"));
+    QCOMPARE(ReadFile(inbox + QStringLiteral("/report (2).pdf")), QByteArray("old two"));
+}
+
+void TstEncDec::folderQuestionAsksAgainThenSaves()
+{
+    const QByteArray container = WithDigest(ContainerHead("msg", "f.txt") + "file");
+    const QString input = m_files->filePath(QStringLiteral("in.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+
+    fakes::FakeServices services;
+    services.messageBox.answers << Button::Ok << Button::No << Button::Ok << Button::Ok;
+    TestWindow window;
+    window.folderAnswers << QString() << m_files->path();
+    QCOMPARE(decrypt(input, window), Outcome::Done);
+    QCOMPARE(window.specifyFileCalls, (QList<int>{1, 1}));
+    const auto &shown = services.messageBox.shown;
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[0].text, PT(65) + QLatin1Char('\n') + PT(66));
+    QCOMPARE(shown[1].text, PT(73));
+    QCOMPARE(shown[1].buttons, Buttons::YesNo);
+    QCOMPARE(shown[1].defaultButton, Button::No);
+    QCOMPARE(shown[2].text, shown[0].text);
+    QVERIFY(shown[3].text.startsWith(PT(68) + QStringLiteral("\n\n")));
+    QCOMPARE(window.files[1], m_files->path() + QStringLiteral("/f.txt"));
+}
+
+void TstEncDec::decliningToSave()
+{
+    const QByteArray container = WithDigest(ContainerHead("msg", "f.txt") + "file");
+    const QString input = m_files->filePath(QStringLiteral("in.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+
+    fakes::FakeServices services;
+    services.messageBox.answers << Button::Ok << Button::Yes << Button::Ok;
+    TestWindow window;
+    DecryptDetails details;
+    QCOMPARE(decrypt(input, window, &details), Outcome::Done);
+    QCOMPARE(window.text, QStringLiteral("msg"));
+    QCOMPARE(window.labelCaption, PT(41));
+    QVERIFY(window.files[1].isEmpty());
+    QCOMPARE(details.fileName, QStringLiteral("f.txt"));
+    QVERIFY(details.savedPath.isEmpty());
+    QVERIFY(services.messageBox.shown.last().text.startsWith(PT(67) + QLatin1Char(' ') + PT(74)
+                                                             + QStringLiteral("\n\n")));
+    QCOMPARE(QDir(m_files->path()).entryList(QDir::Files), QStringList{QStringLiteral("in.zip")});
+}
+
+void TstEncDec::saveFailure()
+{
+    const QByteArray container = WithDigest(ContainerHead("msg", "f.txt") + "file");
+    const QString input = m_files->filePath(QStringLiteral("in.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+    const QString missing = m_files->filePath(QStringLiteral("gone"));
+
+    fakes::FakeServices services;
+    services.messageBox.answers << Button::Ok << Button::Ok;
+    TestWindow window;
+    window.folderAnswers << missing;
+    QCOMPARE(decrypt(input, window), Outcome::FileError);
+    QCOMPARE(services.messageBox.shown.size(), 2); // no closing message
+    QCOMPARE(services.messageBox.shown[1].text, PT(31) + QLatin1Char(' ') + missing);
+    QCOMPARE(services.messageBox.shown[1].icon, Icon::Exclamation);
+    QCOMPARE(window.labelCaption, PT(43));
+    QVERIFY(window.files[1].isEmpty());
+    QCOMPARE(window.text, QStringLiteral("msg"));
+}
+
+void TstEncDec::longestNameDecrypts()
+{
+    // A 990-character name fits the container; no file system here takes a
+    // name that long, so the recipient declines to save it.
+    const QByteArray name = QByteArray(986, 'n') + ".txt";
+    const QByteArray container = WithDigest(ContainerHead("long name", name) + "data");
+    const QString input = m_files->filePath(QStringLiteral("in.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+    fakes::FakeServices services;
+    services.messageBox.answers << Button::Ok << Button::Yes << Button::Ok;
+    TestWindow window;
+    DecryptDetails details;
+    QCOMPARE(decrypt(input, window, &details), Outcome::Done);
+    QCOMPARE(details.fileName, QString::fromLatin1(name));
+}
+
+void TstEncDec::germanClosingMessages()
+{
+    Language::intLanguage = 1;
+    const QString out = m_files->filePath(QStringLiteral("de.zip"));
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QStringLiteral("Hallo");
+    QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    QVERIFY(services.messageBox.shown.last().text.endsWith(PT(70) + QLatin1Char('\n') + PT(71)));
+
+    fakes::FakeServices readServices;
+    readServices.messageBox.answers.enqueue(Button::Ok);
+    TestWindow reader;
+    QCOMPARE(decrypt(out, reader), Outcome::Done);
+    QVERIFY(readServices.messageBox.shown.last().text.endsWith(
+        QStringLiteral("\n'Encrypt-Option' klicken.")));
+    Language::intLanguage = 0;
+}
+
+QTEST_GUILESS_MAIN(TstEncDec)
+#include "tst_encdec.moc"
