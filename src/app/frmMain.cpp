@@ -3,8 +3,10 @@
 #include "app/TS_common.h"
 #include "app/Twips.h"
 #include "engine/RandomnessReport.h"
+#include "engine/WorkFolder.h"
 #include "platform/Services.h"
 #include "text/Language.h"
+#include "util/Random.h"
 #include "views/frmRandomnessGraphic.h"
 
 #include <QCloseEvent>
@@ -363,7 +365,8 @@ void frmMain::InitializeMainWindow()
           Width(lblAppendedFile), Height(lblAppendedFile));
     lblAppendedFile->setVisible(false);
     SetBackColor(lblAppendedFile, BackColour);
-    // 5. Size limits of the message engine: set here once the engine offers SetSizeLimits.
+    // 5.
+    EncDecMsg2::SetSizeLimits();
     // 6. No language chosen yet.
     Language::intLanguage = -1;
     // 7. Selecting the option runs the mode switch as a click would.
@@ -375,7 +378,8 @@ void frmMain::InitializeMainWindow()
     txbQuickKey->clear();
     strQuickKey.clear();
     // 9. Key dialog (created here, bounds 16 and 64) once the key entry dialog exists.
-    // 10. Seeding of the program's random generator once the generator exists.
+    // 10.
+    Rnd::RandomizeFromClock();
     // 11. The no-key label stands to the right of the key field.
     const int left = Left(txbQuickKey) + Width(txbQuickKey) + 100;
     const int width = Left(Frame5) + Width(Frame5) - left - 200;

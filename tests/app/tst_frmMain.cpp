@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "engine/RandomnessReport.h"
+#include "engine/WorkFolder.h"
 #include "support/FakeServices.h"
 #include "text/Language.h"
 #include "text/Registry3.h"
@@ -133,6 +134,9 @@ private slots:
     {
         EncDecMsg2::dblRandomnessMeasure[0] = 0.5;
         EncDecMsg2::dblRandomnessMeasure[1] = 0.7;
+        EncDecMsg2::lngMaxTextLength = 0;
+        EncDecMsg2::lngMaxAppendedFileSize = 0;
+        EncDecMsg2::lngMaxFileNameLength = 0;
         auto w = start();
         QVERIFY(w);
 
@@ -143,6 +147,9 @@ private slots:
         QCOMPARE(w->size(), QSize(Twips::ToPixels(10965), Twips::ToPixels(7500)));
         QCOMPARE(EncDecMsg2::dblRandomnessMeasure[0], -1.0);
         QCOMPARE(EncDecMsg2::dblRandomnessMeasure[1], -1.0);
+        QCOMPARE(EncDecMsg2::lngMaxTextLength, 61440);
+        QCOMPARE(EncDecMsg2::lngMaxAppendedFileSize, 2027520);
+        QCOMPARE(EncDecMsg2::lngMaxFileNameLength, 990);
 
         // Encrypt mode.
         QVERIFY(w->blnEncrypt);
