@@ -436,7 +436,9 @@ void frmMain::SetLanguageDependentProgramText()
     // 10.
     update();
     // 11. Captions of the key dialog (97, 98, 184) and of the large text box
-    // (175, 95, 184) are set here once those windows exist.
+    // (175, 95, 184) are set here once those windows exist. Message boxes
+    // label their buttons in the same words.
+    platform::setButtonCaptions({QStringLiteral("OK"), PT(184), PT(97), PT(98)});
     // 12.
     lblNoKeySpecified->setText(PT(382));
 }

@@ -3,12 +3,17 @@
 
 #include "app/frmMain.h"
 
+#include "util/StrProc.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
+    // Long case conversions let pending window events run, so the window
+    // stays live during an encryption.
+    StrProc::SetEventPump([] { QCoreApplication::processEvents(); });
 
     frmMain mainWindow;
     mainWindow.Tag = QStringLiteral("SLP");

@@ -285,6 +285,10 @@ private slots:
         QCOMPARE(w->cmdSpecifyFile[1]->text(), textIn(1, 15));
         QCOMPARE(w->cboLanguage->itemText(0), textIn(1, 200));
         QCOMPARE(savedLanguageValue(), QStringLiteral("DE"));
+        // Message boxes answer in the same language.
+        QCOMPARE(platform::buttonCaptions().yes, textIn(1, 97));
+        QCOMPARE(platform::buttonCaptions().no, textIn(1, 98));
+        QCOMPARE(platform::buttonCaptions().cancel, textIn(1, 184));
         // Texts only: the mode and the key row stay as they were.
         QVERIFY(w->blnEncrypt);
         QVERIFY(w->lblNoKeySpecified->isVisible());
@@ -293,6 +297,7 @@ private slots:
         QCOMPARE(Language::intLanguage, 0);
         QCOMPARE(w->optEncrypt->text(), textIn(0, 1));
         QCOMPARE(savedLanguageValue(), QStringLiteral("EN"));
+        QCOMPARE(platform::buttonCaptions().yes, textIn(0, 97));
     }
 
     void reselectingTheLanguageWritesNothing()
