@@ -1,0 +1,495 @@
+// The built sealpost-cli as a whole process: commands, key sources, line
+// breaks, exit codes and messages on standard error.
+
+#include "engine/EncDecMsg2.h"
+#include "keys/CRC.h"
+#include "libs/filecipher/filecipher.h"
+#include "libs/packlib/packlib.h"
+#include "text/Language.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kKey = "correct horse battery staple";
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString PT(int n)
+{
+    return Language::ProgramText(n);
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void usageErrors_data();
+    void usageErrors();
+    void keySources_data();
+    void keySources();
+    void keyRules_data();
+    void keyRules();
+    void roundTripFromStandardInput_data();
+    void roundTripFromStandardInput();
+    void roundTripWithTextFileAndAttachment();
+    void appendedFileWithoutSaveDirIsOnlyNamed();
+    void decryptFailures_data();
+    void decryptFailures();
+    void encryptFailures_data();
+    void encryptFailures();
+    void digestMismatch_data();
+    void digestMismatch();
+    void messagesInSavedLanguage();
+
+private:
+    Run run(const QStringList &args, const QByteArray &input = QByteArray(),
+            const QByteArray &key = kKey);
+    QString path(const QString &name) const { return m_files->filePath(name); }
+    // A message file around any container, sealed the way encryption seals.
+    QByteArray seal(const QByteArray &container);
+    QString encryptText(const QByteArray &text);
+
+    QString m_program;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    QTemporaryDir *m_files = nullptr;
+};
+
+void TstCli::initTestCase()
+{
+    m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli");
+    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
+    QVERIFY(m_runtime.isValid() && m_config.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QVERIFY(Language::LoadProgramText(QStringLiteral("slp.dat")));
+    Language::intLanguage = 0;
+    QCOMPARE(filecipher_set_kdf_limits(1, 8192), 0);
+}
+
+void TstCli::init()
+{
+    m_files = new QTemporaryDir;
+    QVERIFY(m_files->isValid());
+}
+
+void TstCli::cleanup()
+{
+    // No run leaves a work folder behind.
+    QCOMPARE(QDir(m_runtime.path()).entryList({QStringLiteral("temp_slp*")}, QDir::AllEntries),
+             QStringList());
+    delete m_files;
+    m_files = nullptr;
+}
+
+Run TstCli::run(const QStringList &args, const QByteArray &input, const QByteArray &key)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SEALPOST_KEY"));
+    if (!key.isNull())
+        env.insert(QStringLiteral("SEALPOST_KEY"), QString::fromUtf8(key));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_files->path());
+    // No controlling terminal: the key cannot be asked for.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(m_program, args);
+    Run result;
+    if (!process.waitForStarted())
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
+        return result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QByteArray TstCli::seal(const QByteArray &container)
+{
+    const QString plain = path(QStringLiteral("seal.plt"));
+    const QString packed = path(QStringLiteral("seal.packed"));
+    const QString cipher = path(QStringLiteral("seal.cipher"));
+    if (!WriteFile(plain, container) || !alb())
+        return QByteArray();
+    const int32_t c = cf(QFile::encodeName(plain).constData(), QFile::encodeName(packed).constData(), 0);
+    dalb();
+    if (c != 0 || !allocate_buffers())
+        return QByteArray();
+    operation_initialization(
+        EncDecMsg2::CipherKeyFromKey(QString::fromUtf8(kKey)).toUtf8().constData(), 1, 0, 0);
+    const int16_t r =
+        encrypt_file(QFile::encodeName(packed).constData(), QFile::encodeName(cipher).constData());
+    deallocate_buffers();
+    const QByteArray ciphertext = ReadFile(cipher);
+    for (const QString &p : {plain, packed, cipher})
+        QFile::remove(p);
+    return r == 0 ? EncDecMsg2::MakeDecoyHeader(ciphertext.size()) + ciphertext : QByteArray();
+}
+
+QString TstCli::encryptText(const QByteArray &text)
+{
+    const QString out = path(QStringLiteral("message.zip"));
+    const Run r = run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, text);
+    return r.code == 0 ? out : QString();
+}
+
+void TstCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no command") << QStringList();
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("sign")};
+    QTest::newRow("encrypt without --out") << QStringList{QStringLiteral("encrypt")};
+    QTest::newRow("decrypt without --in") << QStringList{QStringLiteral("decrypt")};
+    QTest::newRow("option without value") << QStringList{QStringLiteral("encrypt"),
+                                                         QStringLiteral("--out")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("checksum"),
+                                                   QStringLiteral("--verbose")};
+    QTest::newRow("option of the other command")
+        << QStringList{QStringLiteral("encrypt"), QStringLiteral("--out"), QStringLiteral("x"),
+                       QStringLiteral("--save-dir"), QStringLiteral(".")};
+    QTest::newRow("option given twice")
+        << QStringList{QStringLiteral("decrypt"), QStringLiteral("--in=a"), QStringLiteral("--in=b")};
+}
+
+void TstCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run r = run(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.startsWith(PT(414).toUtf8() + '\n'));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TstCli::keySources_data()
+{
+    QTest::addColumn<QByteArray>("envKey");      // null: not set
+    QTest::addColumn<QByteArray>("keyFile");     // null: no --key-file
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("usedKey");
+    QTest::newRow("environment") << kKey << QByteArray() << 0 << kKey;
+    QTest::newRow("environment wins over key file")
+        << kKey << QByteArray("another key of enough length\n") << 0 << kKey;
+    QTest::newRow("first line of the key file")
+        << QByteArray() << QByteArray("from the key file 123\r\nsecond line\n") << 0
+        << QByteArray("from the key file 123");
+    QTest::newRow("key file without line break")
+        << QByteArray() << QByteArray("  spaced   key  file line ") << 0
+        << QByteArray("spaced key file line");
+    QTest::newRow("no key and no terminal") << QByteArray() << QByteArray() << 2 << QByteArray();
+}
+
+void TstCli::keySources()
+{
+    QFETCH(QByteArray, envKey);
+    QFETCH(QByteArray, keyFile);
+    QFETCH(int, code);
+    QFETCH(QByteArray, usedKey);
+    QStringList args{QStringLiteral("checksum")};
+    if (!keyFile.isNull()) {
+        QVERIFY(WriteFile(path(QStringLiteral("key.txt")), keyFile));
+        args << QStringLiteral("--key-file") << path(QStringLiteral("key.txt"));
+    }
+    const Run r = run(args, QByteArray(), envKey);
+    QCOMPARE(r.code, code);
+    if (code == 0) {
+        QCOMPARE(r.out, QByteArray::number(CRC::KeyChecksum(QString::fromUtf8(usedKey))) + '\n');
+        QVERIFY(r.err.isEmpty());
+    } else {
+        QCOMPARE(r.err, PT(412).toUtf8() + '\n');
+    }
+}
+
+void TstCli::keyRules_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("code");
+    QTest::newRow("15 significant") << QByteArray("abcde fghij klmno") << 2;
+    QTest::newRow("16 significant") << QByteArray("abcde fghij klmnop") << 0;
+    QTest::newRow("64 significant") << QByteArray(64, 'k') << 0;
+    QTest::newRow("65 significant") << QByteArray(65, 'k') << 2;
+    QTest::newRow("tabs do not count") << QByteArray("a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\to") << 2;
+}
+
+void TstCli::keyRules()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(int, code);
+    const Run r = run({QStringLiteral("checksum")}, QByteArray(), key);
+    QCOMPARE(r.code, code);
+    if (code == 2)
+        QCOMPARE(r.err, PT(411).toUtf8() + '\n');
+
+    // The same rules hold for encryption: nothing is written with a bad key.
+    const QString out = path(QStringLiteral("k.zip"));
+    const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, "text", key);
+    QCOMPARE(e.code, code);
+    QCOMPARE(QFileInfo::exists(out), code == 0);
+}
+
+void TstCli::roundTripFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("LF") << QByteArray("first\nsecond\n") << QByteArray("first\nsecond\n");
+    QTest::newRow("CRLF becomes LF") << QByteArray("first\r\nsecond\r\n")
+                                     << QByteArray("first\nsecond\n");
+    QTest::newRow("spaces trimmed") << QByteArray("   padded   ") << QByteArray("padded");
+    QTest::newRow("UTF-8") << QStringLiteral("Grüße, 你好 €\n").toUtf8()
+                           << QStringLiteral("Grüße, 你好 €\n").toUtf8();
+    QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFtext")
+                                             << QByteArray("text");
+    QTest::newRow("Latin-1 bytes kept as characters") << QByteArray("caf\xE9")
+                                                      << QStringLiteral("café").toUtf8();
+}
+
+void TstCli::roundTripFromStandardInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const QString out = encryptText(input);
+    QVERIFY(!out.isEmpty());
+    const QByteArray file = ReadFile(out);
+    QCOMPARE(file.left(4), QByteArray("PK\x03\x04"));
+
+    const Run r = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, output);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+}
+
+void TstCli::roundTripWithTextFileAndAttachment()
+{
+    QVERIFY(WriteFile(path(QStringLiteral("text.txt")), "From a file.\r\n"));
+    QByteArray data(100000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7919) >> 3);
+    QVERIFY(WriteFile(path(QStringLiteral("Data.BIN")), data));
+    const QString out = path(QStringLiteral("with.zip"));
+    const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), QStringLiteral("with.zip"),
+                       QStringLiteral("--text-file"), QStringLiteral("text.txt"),
+                       QStringLiteral("--attach"), QStringLiteral("Data.BIN")});
+    QCOMPARE(e.code, 0);
+    QVERIFY2(e.err.isEmpty(), e.err.constData());
+
+    QDir(m_files->path()).mkdir(QStringLiteral("inbox"));
+    const QString inbox = path(QStringLiteral("inbox"));
+    QVERIFY(WriteFile(inbox + QStringLiteral("/data.bin"), "already here"));
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out,
+                       QStringLiteral("--save-dir"), QStringLiteral("inbox")});
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("From a file.\n"));
+    const QString saved = inbox + QStringLiteral("/data (2).bin");
+    QCOMPARE(d.err, (PT(37) + QStringLiteral(": ") + saved).toUtf8() + '\n');
+    QCOMPARE(ReadFile(saved), data);
+    QCOMPARE(ReadFile(inbox + QStringLiteral("/data.bin")), QByteArray("already here"));
+}
+
+void TstCli::appendedFileWithoutSaveDirIsOnlyNamed()
+{
+    QVERIFY(WriteFile(path(QStringLiteral("notes.txt")), "notes"));
+    const QString out = path(QStringLiteral("m.zip"));
+    QCOMPARE(run({QStringLiteral("encrypt"), QStringLiteral("--out"), out, QStringLiteral("--attach"),
+                  path(QStringLiteral("notes.txt"))},
+                 "see notes")
+                 .code,
+             0);
+    QVERIFY(QFile::remove(path(QStringLiteral("notes.txt"))));
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out});
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("see notes"));
+    QCOMPARE(d.err, (PT(17) + QStringLiteral(": notes.txt")).toUtf8() + '\n');
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("notes.txt"))));
+}
+
+void TstCli::decryptFailures_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString damaged = PT(148) + QLatin1Char('\n') + PT(151);
+    QTest::newRow("wrong key") << "wrong key" << 3
+                               << PT(148) + QLatin1Char('\n') + PT(153) + QLatin1Char('\n') + PT(154);
+    QTest::newRow("flipped bit") << "flip" << 4 << damaged;
+    QTest::newRow("truncated") << "truncate" << 4 << damaged;
+    QTest::newRow("foreign file") << "foreign" << 4 << damaged;
+    QTest::newRow("ends within its header") << "header only" << 4 << PT(408);
+    QTest::newRow("under 12 bytes") << "tiny" << 4 << PT(408);
+    QTest::newRow("missing input") << "missing" << 5 << QString();
+    QTest::newRow("save folder missing") << "no folder" << 5 << PT(415);
+}
+
+void TstCli::decryptFailures()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString good = encryptText("the message");
+    QVERIFY(!good.isEmpty());
+    QByteArray bytes = ReadFile(good);
+    const int h = static_cast<unsigned char>(bytes.at(11));
+    QByteArray key = kKey;
+    QStringList extra;
+    if (damage == QLatin1String("wrong key"))
+        key = "a different key of some length";
+    else if (damage == QLatin1String("flip"))
+        bytes[h + 200] = char(bytes.at(h + 200) ^ 0x10);
+    else if (damage == QLatin1String("truncate"))
+        bytes.chop(1);
+    else if (damage == QLatin1String("foreign"))
+        bytes = QByteArray("%PDF-1.4 not a message at all").repeated(10);
+    else if (damage == QLatin1String("header only"))
+        bytes = bytes.left(h);
+    else if (damage == QLatin1String("tiny"))
+        bytes = "PK\x03\x04";
+    else if (damage == QLatin1String("no folder"))
+        extra << QStringLiteral("--save-dir") << path(QStringLiteral("nowhere"));
+    const QString input = path(QStringLiteral("input.zip"));
+    if (damage != QLatin1String("missing"))
+        QVERIFY(WriteFile(input, bytes));
+
+    const Run r = run(QStringList{QStringLiteral("decrypt"), QStringLiteral("--in"), input} + extra,
+                      QByteArray(), key);
+    QCOMPARE(r.code, code);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!r.err.isEmpty());
+    if (!message.isEmpty())
+        QVERIFY2(r.err.startsWith(message.toUtf8()), r.err.constData());
+}
+
+void TstCli::encryptFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty message") << "empty" << 2 << PT(120);
+    QTest::newRow("output exists") << "exists" << 5 << PT(410);
+    QTest::newRow("attachment missing") << "missing attachment" << 5 << PT(47);
+    QTest::newRow("attachment empty") << "empty attachment" << 2 << PT(50);
+    QTest::newRow("attachment too large") << "large attachment" << 2 << PT(405);
+    QTest::newRow("text file missing") << "missing text" << 5 << PT(47);
+    QTest::newRow("output folder missing") << "no folder" << 5 << PT(32);
+    QTest::newRow("text over 99,999 bytes") << "long text" << 2 << PT(407);
+}
+
+void TstCli::encryptFailures()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QString out = path(QStringLiteral("out.zip"));
+    QStringList args{QStringLiteral("encrypt")};
+    QByteArray input = "message";
+    if (setup == QLatin1String("empty"))
+        input = "   ";
+    else if (setup == QLatin1String("exists"))
+        QVERIFY(WriteFile(out, "keep me"));
+    else if (setup == QLatin1String("missing attachment"))
+        args << QStringLiteral("--attach") << path(QStringLiteral("absent.bin"));
+    else if (setup == QLatin1String("empty attachment")) {
+        QVERIFY(WriteFile(path(QStringLiteral("empty.bin")), QByteArray()));
+        args << QStringLiteral("--attach") << path(QStringLiteral("empty.bin"));
+    } else if (setup == QLatin1String("large attachment")) {
+        QVERIFY(WriteFile(path(QStringLiteral("large.bin")), QByteArray(2027521, 'L')));
+        args << QStringLiteral("--attach") << path(QStringLiteral("large.bin"));
+    } else if (setup == QLatin1String("missing text"))
+        args << QStringLiteral("--text-file") << path(QStringLiteral("absent.txt"));
+    else if (setup == QLatin1String("no folder"))
+        out = path(QStringLiteral("absent/out.zip"));
+    else if (setup == QLatin1String("long text"))
+        input = QByteArray(100000, 't');
+    args << QStringLiteral("--out") << out;
+
+    const Run r = run(args, input);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.startsWith(message.toUtf8()), r.err.constData());
+    if (setup == QLatin1String("exists"))
+        QCOMPARE(ReadFile(out), QByteArray("keep me"));
+    else
+        QVERIFY(!QFileInfo::exists(out));
+}
+
+void TstCli::digestMismatch_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("not accepted") << false;
+    QTest::newRow("accepted") << true;
+}
+
+void TstCli::digestMismatch()
+{
+    QFETCH(bool, accept);
+    QByteArray container =
+        EncDecMsg2::WithDigest(EncDecMsg2::ContainerHead("changed on the way", "") + "filler");
+    container.replace(container.size() - 32, 32, QByteArray(32, 'F'));
+    const QString input = path(QStringLiteral("mismatch.zip"));
+    QVERIFY(WriteFile(input, seal(container)));
+    QStringList args{QStringLiteral("decrypt"), QStringLiteral("--in"), input};
+    if (accept)
+        args << QStringLiteral("--accept-unverified");
+    const Run r = run(args);
+    QCOMPARE(r.code, accept ? 0 : 6);
+    QCOMPARE(r.out, accept ? QByteArray("changed on the way") : QByteArray());
+    QCOMPARE(r.err, (PT(21) + QLatin1Char('\n') + PT(55)).toUtf8() + '\n');
+}
+
+void TstCli::messagesInSavedLanguage()
+{
+    // The language last chosen in the window is kept in the settings.
+    Language::intLanguage = 0;
+    Language::RecordProgramIdentity(QStringLiteral("SLP"), PT(310));
+    QCOMPARE(Language::GetSavedLanguage(), 0);
+    Language::intLanguage = 1;
+    Language::SaveLanguage();
+    const QString germanText = PT(411);
+    Language::intLanguage = 0;
+    Language::SaveLanguage();
+    const Run english = run({QStringLiteral("checksum")}, QByteArray(), "short");
+    QCOMPARE(english.err, PT(411).toUtf8() + '\n');
+
+    Language::intLanguage = 1;
+    Language::SaveLanguage();
+    Language::intLanguage = 0;
+    const Run german = run({QStringLiteral("checksum")}, QByteArray(), "short");
+    QCOMPARE(german.code, 2);
+    QCOMPARE(german.err, germanText.toUtf8() + '\n');
+    QVERIFY(germanText != PT(411));
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"
