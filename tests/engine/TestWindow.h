@@ -9,8 +9,29 @@
 #include <QString>
 #include <functional>
 
+// Keeps what the engine hands to the randomness report.
+class RecordingView final : public EncDecMsg2::RandomnessView {
+public:
+    QString title;
+    QString sizeText[2];
+    QString randomnessText[2];
+    QByteArray plotted[2];
+    bool plottedAny[2] = {false, false};
+
+    void setWindowTitle(const QString &t) override { title = t; }
+    void setColumnTitle(int, const QString &) override {}
+    void setSizeText(int index, const QString &t) override { sizeText[index & 1] = t; }
+    void setRandomnessText(int index, const QString &t) override { randomnessText[index & 1] = t; }
+    void PlotRandomness(int index, const QByteArray &bytes) override
+    {
+        plotted[index & 1] = bytes;
+        plottedAny[index & 1] = true;
+    }
+};
+
 class TestWindow final : public EncDecMsg2::MessageWindow {
 public:
+    RecordingView *view = nullptr; // the randomness report, when a test wants one
     QString text;
     QString files[2];
     bool fileEnabled[2] = {true, true};
@@ -75,4 +96,5 @@ public:
             files[1] = folderForFile;
     }
     QString folderForAppendedFile() const override { return folderForFile; }
+    EncDecMsg2::RandomnessView *randomnessView() override { return view; }
 };

@@ -73,6 +73,9 @@ private slots:
     void offerToAppendAFile_data();
     void offerToAppendAFile();
     void freshRandomValuesForEveryEncryption();
+    void randomnessFiguresLeaveOutTheFiller_data();
+    void randomnessFiguresLeaveOutTheFiller();
+    void replacesAnExistingOutputFile();
     void cipherFailureLeavesNoOutput();
 
     void changedHeaderBytesStillDecrypt();
@@ -465,6 +468,64 @@ void TstEncDec::freshRandomValuesForEveryEncryption()
         const int hi = static_cast<unsigned char>(files[i].at(11));
         QVERIFY(files[0].left(h0) != files[i].left(hi));
     }
+}
+
+void TstEncDec::randomnessFiguresLeaveOutTheFiller_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("without a file") << false;
+    QTest::newRow("with a file") << true;
+}
+
+void TstEncDec::randomnessFiguresLeaveOutTheFiller()
+{
+    QFETCH(bool, withFile);
+    const QString text = QStringLiteral("A message long enough to be measured on its own, "
+                                        "without any filler behind it.");
+    const QByteArray fileData = RandomBytes(5000);
+    fakes::FakeServices services;
+    RecordingView view;
+    TestWindow window;
+    window.view = &view;
+    window.text = text;
+    if (withFile) {
+        window.files[0] = m_files->filePath(QStringLiteral("data.bin"));
+        QVERIFY(WriteFile(window.files[0], fileData));
+    }
+    const QString out = m_files->filePath(QStringLiteral("measured.zip"));
+    QCOMPARE(encrypt(window, services, out), Outcome::Done);
+
+    // The plaintext column covers the fields before the filler, or the
+    // appended file's bytes; never the filler or the digest.
+    QByteArray expected = ContainerHead(text.toUtf8(), withFile ? "data.bin" : "");
+    if (withFile)
+        expected += fileData;
+    QVERIFY(view.plottedAny[0]);
+    QCOMPARE(view.plotted[0], expected);
+    // The ciphertext column is the file as it is sent, header included.
+    QVERIFY(view.plottedAny[1]);
+    QCOMPARE(view.plotted[1], ReadFile(out));
+    QVERIFY(view.title.endsWith(out));
+    QVERIFY(dblRandomnessMeasure[0] > 0 && dblRandomnessMeasure[1] > 0);
+    QVERIFY(window.randomnessButton);
+}
+
+void TstEncDec::replacesAnExistingOutputFile()
+{
+    // The encrypt command asks before an existing output file is replaced;
+    // once asked, the file is replaced whole.
+    const QString out = m_files->filePath(QStringLiteral("existing.zip"));
+    QVERIFY(WriteFile(out, QByteArray(300000, 'o')));
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QStringLiteral("replacement");
+    QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    QVERIFY(!ReadFile(out).contains(QByteArray(64, 'o')));
+    fakes::FakeServices readServices;
+    readServices.messageBox.answers.enqueue(Button::Ok);
+    TestWindow reader;
+    QCOMPARE(decrypt(out, reader), Outcome::Done);
+    QCOMPARE(reader.text, QStringLiteral("replacement"));
 }
 
 void TstEncDec::cipherFailureLeavesNoOutput()
