@@ -185,7 +185,6 @@ int ExitFor(EncDecMsg2::Outcome outcome)
     case Outcome::Done:
         return ExitDone;
     case Outcome::Refused:
-    case Outcome::Cancelled:
         return ExitUsage;
     case Outcome::WrongKey:
         return ExitWrongKey;

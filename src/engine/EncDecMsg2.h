@@ -17,7 +17,6 @@ enum class Outcome {
     Done,           // finished; the closing message was shown
     Refused,        // the input breaks a rule: no text, no output file, no key,
                     // text or name too long
-    Cancelled,      // the user stopped at a question
     WrongKey,       // the key does not open this message
     BadMessage,     // not a message file, damaged, truncated or inconsistent
     FileError,      // a file could not be read, written or named
