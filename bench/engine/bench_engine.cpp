@@ -172,6 +172,62 @@ int main(int argc, char **argv)
                 "medians.\n\n",
                 kFileSize, kTextSize, rounds);
 
+    // --- sealpost-cli as whole processes ----------------------------------
+    // Run first, while this process is still small: a child's peak memory
+    // counts what it shared with this process when it was started.
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli");
+    double cliEncrypt = -1, cliDecrypt = -1;
+    if (QFileInfo(cli).isExecutable()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SEALPOST_KEY"), kKey);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        const auto runCli = [&](const QStringList &args) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(cli, args);
+            process.waitForFinished(-1);
+            return process.exitCode();
+        };
+        const int cliRounds = std::min(rounds, 5);
+        std::vector<double> encTimes, decTimes;
+        const QString cliOut = path(QStringLiteral("cli.zip"));
+        const QString inbox = path(QStringLiteral("cli-inbox"));
+        for (int i = 0; i < cliRounds; ++i) {
+            QFile::remove(cliOut);
+            int rc = 0;
+            encTimes.push_back(TimeMs([&] {
+                rc = runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), cliOut,
+                             QStringLiteral("--attach"), attachment,
+                             QStringLiteral("--text-file"), textFile});
+            }));
+            if (rc != 0)
+                std::printf("  encrypt exited with %d\n", rc);
+        }
+        for (int i = 0; i < cliRounds; ++i) {
+            QDir(inbox).removeRecursively();
+            QDir().mkdir(inbox);
+            int rc = 0;
+            decTimes.push_back(TimeMs([&] {
+                rc = runCli({QStringLiteral("decrypt"), QStringLiteral("--in"), cliOut,
+                             QStringLiteral("--save-dir"), inbox});
+            }));
+            if (rc != 0)
+                std::printf("  decrypt exited with %d\n", rc);
+        }
+        cliEncrypt = Median(encTimes);
+        cliDecrypt = Median(decTimes);
+        std::printf("sealpost-cli, whole process (default key derivation, 100 ms waits "
+                    "included):\n");
+        Row("sealpost-cli encrypt", cliEncrypt);
+        Row("sealpost-cli decrypt", cliDecrypt);
+        // The largest peak of any finished child process.
+        std::printf("  %-34s %9.1f MiB\n\n", "peak memory of a child process",
+                    PeakKiB(RUSAGE_CHILDREN) / 1024.0);
+    } else {
+        std::printf("sealpost-cli not built; whole-process figures skipped.\n\n");
+    }
+
     // --- Stages of encryption, in-process, cheapest key derivation --------
     filecipher_set_kdf_limits(1, 8192);
     const QByteArray textBytes = TextToContainer(text);
@@ -327,59 +383,16 @@ int main(int argc, char **argv)
         deallocate_buffers();
     }) - tKdfMin;
     std::printf("\nKey derivation (Argon2id, 3 passes, 256 MiB): %.1f ms per run\n", tKdf);
-    std::printf("Peak memory of this process: %.1f MiB\n", PeakKiB(RUSAGE_SELF) / 1024.0);
+    std::printf("Peak memory of this process (with its own copies of the data): %.1f MiB\n",
+                PeakKiB(RUSAGE_SELF) / 1024.0);
 
-    // --- sealpost-cli as whole processes ----------------------------------
-    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli");
-    if (!QFileInfo(cli).isExecutable()) {
-        std::printf("\nsealpost-cli not built; whole-process figures skipped.\n");
-        return 0;
+    if (cliEncrypt >= 0) {
+        // Rough: the process totals less the key derivation timed here and the
+        // 100 ms waits (two temporary names to encrypt, three to decrypt);
+        // what is left includes starting the process.
+        std::printf("sealpost-cli outside key derivation and waits (rough): encrypt %.1f ms, "
+                    "decrypt %.1f ms\n",
+                    cliEncrypt - tKdf - 200.0, cliDecrypt - tKdf - 300.0);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SEALPOST_KEY"), kKey);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    const auto runCli = [&](const QStringList &args) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(cli, args);
-        process.waitForFinished(-1);
-        return process.exitCode();
-    };
-    std::printf("\nsealpost-cli, whole process (default key derivation, 100 ms waits included):\n");
-    const int cliRounds = std::min(rounds, 5);
-    std::vector<double> encTimes, decTimes;
-    const QString cliOut = path(QStringLiteral("cli.zip"));
-    QDir(dir.path()).mkdir(QStringLiteral("cli-inbox"));
-    for (int i = 0; i < cliRounds; ++i) {
-        QFile::remove(cliOut);
-        int rc = 0;
-        encTimes.push_back(TimeMs([&] {
-            rc = runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), cliOut,
-                         QStringLiteral("--attach"), attachment, QStringLiteral("--text-file"),
-                         textFile});
-        }));
-        if (rc != 0)
-            std::printf("  encrypt exited with %d\n", rc);
-    }
-    for (int i = 0; i < cliRounds; ++i) {
-        int rc = 0;
-        decTimes.push_back(TimeMs([&] {
-            rc = runCli({QStringLiteral("decrypt"), QStringLiteral("--in"), cliOut,
-                         QStringLiteral("--save-dir"), dir.filePath(QStringLiteral("cli-inbox"))});
-        }));
-        if (rc != 0)
-            std::printf("  decrypt exited with %d\n", rc);
-        QDir(dir.filePath(QStringLiteral("cli-inbox"))).removeRecursively();
-        QDir(dir.path()).mkdir(QStringLiteral("cli-inbox"));
-    }
-    Row("sealpost-cli encrypt", Median(encTimes));
-    Row("sealpost-cli decrypt", Median(decTimes));
-    // The largest peak of any finished child process.
-    std::printf("  %-34s %9.1f MiB\n", "peak memory of a child process",
-                PeakKiB(RUSAGE_CHILDREN) / 1024.0);
-    const double waits = 100.0 * 2, decWaits = 100.0 * 3;
-    std::printf("  outside key derivation and waits: encrypt %.1f ms, decrypt %.1f ms\n",
-                Median(encTimes) - tKdf - waits, Median(decTimes) - tKdf - decWaits);
     return 0;
 }
