@@ -1,6 +1,7 @@
 #include "fileaux.h"
 
-#include <fcntl.h>
+#include "libs/posixio/posixio.h"
+
 #include <unistd.h>
 
 // Creates the file exclusively (an existing name, even a dangling link,
@@ -9,9 +10,9 @@ int32_t new_file_creatable(const char *path)
 {
     if (!path || !*path)
         return 0;
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    posixio::Fd fd(posixio::createExclusive(path, 0600));
+    if (!fd.valid())
         return 0;
-    ::close(fd);
+    fd.close();
     return ::unlink(path) == 0 ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 #include "fileaux.h"
 
+#include "libs/posixio/posixio.h"
+
 #include <sodium.h>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -11,30 +12,6 @@
 namespace {
 
 constexpr size_t kBlock = 256 * 1024;
-
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-bool writeAt(int fd, const unsigned char *buf, size_t n, off_t offset)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::pwrite(fd, buf + done, n - done, offset + static_cast<off_t>(done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -50,14 +27,13 @@ int16_t overwrite_file(const char *path, int32_t /*count*/, int32_t clusterSizeF
         return -1;
     if (sodium_init() < 0)
         return -5;
-    // O_NOFOLLOW: never wipe whatever a link at this name points to;
-    // O_NONBLOCK: a FIFO under this name must not hang the open.
-    Fd file;
-    file.fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0)
+    // Never wipes whatever a link at this name points to, and a FIFO under
+    // this name does not hang the open.
+    posixio::Fd file(posixio::openNoFollow(path, O_WRONLY));
+    if (!file.valid())
         return -1;
     struct stat st;
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return -2;
     const off_t length = st.st_size;
     off_t end = length;
@@ -78,7 +54,7 @@ int16_t overwrite_file(const char *path, int32_t /*count*/, int32_t clusterSizeF
             end - offset < static_cast<off_t>(kBlock) ? end - offset : static_cast<off_t>(kBlock));
         crypto_stream_xchacha20(block.get(), n, nonce, key);
         sodium_increment(nonce, sizeof nonce); // each block its own keystream
-        if (!writeAt(file.fd, block.get(), n, offset)) {
+        if (!posixio::writeFullAt(file.get(), block.get(), n, offset)) {
             result = -3;
             break;
         }
@@ -86,11 +62,11 @@ int16_t overwrite_file(const char *path, int32_t /*count*/, int32_t clusterSizeF
     }
     sodium_memzero(key, sizeof key);
     // Cut back to the original length even after a failed write.
-    if (end != length && ::ftruncate(file.fd, length) != 0 && result == 0)
+    if (end != length && ::ftruncate(file.get(), length) != 0 && result == 0)
         result = -3;
     if (result != 0)
         return result;
-    if (::fsync(file.fd) != 0)
+    if (::fsync(file.get()) != 0)
         return -4;
     return 0;
 }

@@ -1,12 +1,10 @@
 #include "libs/filecipher/filecipher.h"
 
+#include "libs/posixio/posixio.h"
+
 #include <sodium.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,103 +73,6 @@ bool limitsAccepted(uint64_t ops, uint64_t mem)
     return ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN && ops <= kFileCipherMaxOpsLimit
         && mem >= crypto_pwhash_argon2id_MEMLIMIT_MIN && mem <= kFileCipherMaxMemLimit;
 }
-
-// Reads up to n bytes; fewer only at the end of the file. -1 on a read error.
-ssize_t readFull(int fd, unsigned char *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::read(fd, buf + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool writeFull(int fd, const unsigned char *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(fd, buf + done, n - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
-class SourceFile {
-public:
-    explicit SourceFile(const char *path)
-    {
-        if (!path || !*path)
-            return;
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~SourceFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    SourceFile(const SourceFile &) = delete;
-    SourceFile &operator=(const SourceFile &) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-// The target of a run. Unless commit() succeeds, the file is closed and
-// removed, so a failed run never leaves a partial target behind.
-class TargetFile {
-public:
-    TargetFile(const char *path, mode_t mode)
-    {
-        if (!path || !*path)
-            return;
-        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        if (fd_ >= 0)
-            path_ = path;
-    }
-    ~TargetFile()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(path_);
-        }
-    }
-    TargetFile(const TargetFile &) = delete;
-    TargetFile &operator=(const TargetFile &) = delete;
-    int fd() const { return fd_; }
-    bool commit()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            ::unlink(path_);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    const char *path_ = nullptr;
-};
 
 // Wipes the plaintext buffers and every derived key when a run ends.
 struct RunWiper {
@@ -273,8 +174,8 @@ int16_t encrypt_file(const char *source, const char *target)
         return rc;
     RunWiper wiper;
 
-    SourceFile src(source);
-    if (src.fd() < 0)
+    posixio::Fd src;
+    if (posixio::openForReading(source, src) != 0)
         return FILECIPHER_SOURCE_UNREADABLE;
 
     unsigned char header[kHeader] = {};
@@ -287,7 +188,7 @@ int16_t encrypt_file(const char *source, const char *target)
     storeLE(header + kOffMem, gMemLimit, 8);
     randombytes_buf(header + kOffSalt, kSaltBytes);
 
-    TargetFile dst(target, 0666);
+    posixio::TargetFile dst(target, 0666);
     if (dst.fd() < 0)
         return FILECIPHER_TARGET_UNWRITABLE;
 
@@ -297,20 +198,20 @@ int16_t encrypt_file(const char *source, const char *target)
                                                     g.secrets->streamKey);
     keyCheck(header, header + kOffKeyCheck);
     checksum(header, header + kOffChecksum);
-    if (!writeFull(dst.fd(), header, kHeader))
+    if (!posixio::writeFull(dst.fd(), header, kHeader))
         return FILECIPHER_TARGET_UNWRITABLE;
 
     // Reads one chunk ahead, so that the last chunk is known and tagged FINAL
     // even when the source length is a multiple of the chunk size.
     int cur = 0;
-    ssize_t n = readFull(src.fd(), g.plain[cur], kChunk);
+    ssize_t n = posixio::readFull(src.get(), g.plain[cur], kChunk);
     if (n < 0)
         return FILECIPHER_READ_ERROR;
     bool first = true;
     for (;;) {
         ssize_t next = 0;
         if (static_cast<size_t>(n) == kChunk) {
-            next = readFull(src.fd(), g.plain[1 - cur], kChunk);
+            next = posixio::readFull(src.get(), g.plain[1 - cur], kChunk);
             if (next < 0)
                 return FILECIPHER_READ_ERROR;
         }
@@ -321,7 +222,7 @@ int16_t encrypt_file(const char *source, const char *target)
             first ? header : nullptr, first ? kHeader : 0,
             last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                  : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-        if (!writeFull(dst.fd(), g.cipher, static_cast<size_t>(clen)))
+        if (!posixio::writeFull(dst.fd(), g.cipher, static_cast<size_t>(clen)))
             return FILECIPHER_TARGET_UNWRITABLE;
         if (last)
             break;
@@ -338,12 +239,12 @@ int16_t decrypt_file(const char *source, const char *target)
         return rc;
     RunWiper wiper;
 
-    SourceFile src(source);
-    if (src.fd() < 0)
+    posixio::Fd src;
+    if (posixio::openForReading(source, src) != 0)
         return FILECIPHER_SOURCE_UNREADABLE;
 
     unsigned char header[kHeader];
-    ssize_t got = readFull(src.fd(), header, kHeader);
+    ssize_t got = posixio::readFull(src.get(), header, kHeader);
     if (got < 0)
         return FILECIPHER_READ_ERROR;
     if (static_cast<size_t>(got) < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0)
@@ -363,7 +264,7 @@ int16_t decrypt_file(const char *source, const char *target)
         || !limitsAccepted(ops, mem))
         return FILECIPHER_UNSUPPORTED;
 
-    TargetFile dst(target, 0600);
+    posixio::TargetFile dst(target, 0600);
     if (dst.fd() < 0)
         return FILECIPHER_TARGET_UNWRITABLE;
 
@@ -380,7 +281,7 @@ int16_t decrypt_file(const char *source, const char *target)
 
     bool first = true;
     for (;;) {
-        ssize_t c = readFull(src.fd(), g.cipher, kCipherChunk);
+        ssize_t c = posixio::readFull(src.get(), g.cipher, kCipherChunk);
         if (c < 0)
             return FILECIPHER_READ_ERROR;
         if (static_cast<size_t>(c) < kTagBytes)
@@ -395,11 +296,11 @@ int16_t decrypt_file(const char *source, const char *target)
         if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE
             && tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL)
             return FILECIPHER_DAMAGED;
-        if (!writeFull(dst.fd(), g.plain[0], static_cast<size_t>(plen)))
+        if (!posixio::writeFull(dst.fd(), g.plain[0], static_cast<size_t>(plen)))
             return FILECIPHER_TARGET_UNWRITABLE;
         if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
             unsigned char extra;
-            ssize_t more = readFull(src.fd(), &extra, 1);
+            ssize_t more = posixio::readFull(src.get(), &extra, 1);
             if (more < 0)
                 return FILECIPHER_READ_ERROR;
             if (more > 0)

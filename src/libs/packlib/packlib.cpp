@@ -1,13 +1,11 @@
 #include "libs/packlib/packlib.h"
 
+#include "libs/posixio/posixio.h"
+
 #include <sodium.h>
 #include <zstd.h>
 
-#include <cerrno>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,101 +26,9 @@ struct State {
 
 State g;
 
-ssize_t readFull(int fd, unsigned char *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::read(fd, buf + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool writeFull(int fd, const unsigned char *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(fd, buf + done, n - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
-class SourceFile {
-public:
-    explicit SourceFile(const char *path)
-    {
-        if (!path || !*path)
-            return;
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~SourceFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    SourceFile(const SourceFile &) = delete;
-    SourceFile &operator=(const SourceFile &) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-// The target of a run; removed unless commit() succeeds. Created private to
-// the user, since both directions write (compressed) plaintext.
-class TargetFile {
-public:
-    explicit TargetFile(const char *path)
-    {
-        if (!path || !*path)
-            return;
-        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            path_ = path;
-    }
-    ~TargetFile()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(path_);
-        }
-    }
-    TargetFile(const TargetFile &) = delete;
-    TargetFile &operator=(const TargetFile &) = delete;
-    int fd() const { return fd_; }
-    bool commit()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            ::unlink(path_);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    const char *path_ = nullptr;
-};
+// Targets are made private to the user, since both directions write
+// (compressed) plaintext.
+constexpr mode_t kTargetMode = 0600;
 
 // The buffers carry plaintext; they are wiped when a run ends.
 struct RunWiper {
@@ -163,10 +69,10 @@ int32_t cf(const char *source, const char *target, int32_t /*flag*/)
     if (!g.cctx)
         return PACKLIB_NO_BUFFERS;
     RunWiper wiper;
-    SourceFile src(source);
-    if (src.fd() < 0)
+    posixio::Fd src;
+    if (posixio::openForReading(source, src) != 0)
         return PACKLIB_SOURCE_UNREADABLE;
-    TargetFile dst(target);
+    posixio::TargetFile dst(target, kTargetMode);
     if (dst.fd() < 0)
         return PACKLIB_TARGET_UNWRITABLE;
 
@@ -176,7 +82,7 @@ int32_t cf(const char *source, const char *target, int32_t /*flag*/)
         return PACKLIB_COMPRESS_FAILED;
 
     for (;;) {
-        ssize_t n = readFull(src.fd(), g.in, g.inSize);
+        ssize_t n = posixio::readFull(src.get(), g.in, g.inSize);
         if (n < 0)
             return PACKLIB_READ_ERROR;
         const bool last = static_cast<size_t>(n) < g.inSize;
@@ -188,7 +94,7 @@ int32_t cf(const char *source, const char *target, int32_t /*flag*/)
             size_t remaining = ZSTD_compressStream2(g.cctx, &output, &input, mode);
             if (ZSTD_isError(remaining))
                 return PACKLIB_COMPRESS_FAILED;
-            if (!writeFull(dst.fd(), g.out, output.pos))
+            if (!posixio::writeFull(dst.fd(), g.out, output.pos))
                 return PACKLIB_TARGET_UNWRITABLE;
             finished = last ? remaining == 0 : input.pos == input.size;
         }
@@ -203,10 +109,10 @@ int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
     if (!g.dctx)
         return PACKLIB_NO_BUFFERS;
     RunWiper wiper;
-    SourceFile src(source);
-    if (src.fd() < 0)
+    posixio::Fd src;
+    if (posixio::openForReading(source, src) != 0)
         return PACKLIB_SOURCE_UNREADABLE;
-    TargetFile dst(target);
+    posixio::TargetFile dst(target, kTargetMode);
     if (dst.fd() < 0)
         return PACKLIB_TARGET_UNWRITABLE;
 
@@ -218,7 +124,7 @@ int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
     size_t lastResult = 1; // 0 once a frame is complete
     bool sawInput = false;
     for (;;) {
-        ssize_t n = readFull(src.fd(), g.in, g.inSize);
+        ssize_t n = posixio::readFull(src.get(), g.in, g.inSize);
         if (n < 0)
             return PACKLIB_READ_ERROR;
         if (n == 0)
@@ -235,7 +141,7 @@ int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
             total += static_cast<int64_t>(output.pos);
             if (total > kPacklibMaxOutput)
                 return PACKLIB_TOO_LARGE;
-            if (!writeFull(dst.fd(), g.out, output.pos))
+            if (!posixio::writeFull(dst.fd(), g.out, output.pos))
                 return PACKLIB_TARGET_UNWRITABLE;
             lastResult = result;
             if (input.pos == input.size && output.pos < output.size)

@@ -1,0 +1,148 @@
+#include "libs/posixio/posixio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace posixio {
+
+Fd::~Fd()
+{
+    close();
+}
+
+int Fd::close()
+{
+    if (fd_ < 0)
+        return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    // A close interrupted by a signal has still released the descriptor.
+    if (result != 0 && errno != EINTR)
+        return errno;
+    return 0;
+}
+
+ssize_t readFull(int fd, void *buf, size_t n)
+{
+    auto *bytes = static_cast<unsigned char *>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, bytes + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool writeFull(int fd, const void *buf, size_t n)
+{
+    const auto *bytes = static_cast<const unsigned char *>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool writeFullAt(int fd, const void *buf, size_t n, off_t offset)
+{
+    const auto *bytes = static_cast<const unsigned char *>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w =
+            ::pwrite(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int openForReading(const char *path, Fd &fd, off_t *size)
+{
+    if (size)
+        *size = 0;
+    if (!path || !*path)
+        return ENOENT;
+    int handle;
+    do {
+        handle = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        return errno;
+    Fd opened(handle);
+    struct stat st {};
+    if (::fstat(handle, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (size)
+        *size = S_ISREG(st.st_mode) ? st.st_size : 0;
+    fd.reset(opened.release());
+    return 0;
+}
+
+int openNoFollow(const char *path, int access)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(path, access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+int createExclusive(const char *path, mode_t mode)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+TargetFile::TargetFile(const char *path, mode_t mode)
+{
+    if (!path || !*path)
+        return;
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd_ >= 0)
+        path_ = path;
+}
+
+TargetFile::~TargetFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+}
+
+bool TargetFile::commit()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        ::unlink(path_.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace posixio
