@@ -77,13 +77,12 @@ QString decodeLine(const QByteArray &bytes, bool oneBytePerCharacter)
 // through its descriptor.
 void giveBackWritePermission(const QByteArray &native)
 {
-    const int handle = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
+    Fd fd(posixio::openNoFollow(native.constData(), O_RDONLY));
+    if (!fd.valid())
         return;
-    Fd fd(handle);
     struct stat st {};
-    if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-        ::fchmod(handle, (st.st_mode & 07777) | S_IWUSR);
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::fchmod(fd.get(), (st.st_mode & 07777) | S_IWUSR);
 }
 
 } // namespace
@@ -262,11 +261,10 @@ QString NewTempFileName(const QString &folder, const QString &prefix, const QStr
             continue;
         // Claim the name: exclusive creation never follows a link and fails
         // when anything has appeared under the name meanwhile.
-        const int handle = ::open(nativePath(candidate).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (handle < 0)
+        Fd claimed(posixio::createExclusive(nativePath(candidate).constData(), 0600));
+        if (!claimed.valid())
             continue;
-        ::close(handle);
+        claimed.close();
         platform::sleepMs(100);
         return candidate;
     }

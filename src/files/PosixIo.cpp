@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace FileProc::detail {
 
@@ -21,44 +19,12 @@ QString errorDescription(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-Fd::~Fd()
-{
-    close();
-}
-
-int Fd::close()
-{
-    if (fd_ < 0)
-        return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    // A close interrupted by a signal has still released the descriptor.
-    if (result != 0 && errno != EINTR)
-        return errno;
-    return 0;
-}
-
 int openForReading(const QString &path, Fd &fd, qint64 &size)
 {
-    size = 0;
-    if (path.isEmpty())
-        return ENOENT;
-    const QByteArray native = nativePath(path);
-    int handle;
-    do {
-        handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0)
-        return errno;
-    Fd opened(handle);
-    struct stat st {};
-    if (::fstat(handle, &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-    fd.reset(opened.release());
-    return 0;
+    off_t length = 0;
+    const int error = posixio::openForReading(nativePath(path).constData(), fd, &length);
+    size = qint64(length);
+    return error;
 }
 
 int readUpTo(int fd, qint64 count, QByteArray &out)
@@ -70,38 +36,19 @@ int readUpTo(int fd, qint64 count, QByteArray &out)
     if (count > qint64(std::numeric_limits<qint32>::max()) - 64)
         return EFBIG;
     out.resize(qsizetype(count));
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd, out.data() + done, size_t(count - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            out.clear();
-            return error;
-        }
-        if (got == 0)
-            break;
-        done += got;
+    const ssize_t got = posixio::readFull(fd, out.data(), size_t(count));
+    if (got < 0) {
+        const int error = errno;
+        out.clear();
+        return error;
     }
-    out.resize(qsizetype(done));
+    out.resize(qsizetype(got));
     return 0;
 }
 
 int writeAll(int fd, const QByteArray &bytes)
 {
-    qint64 done = 0;
-    const qint64 total = bytes.size();
-    while (done < total) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(total - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += put;
-    }
-    return 0;
+    return posixio::writeFull(fd, bytes.constData(), size_t(bytes.size())) ? 0 : errno;
 }
 
 bool nameIsTaken(const QString &path)
@@ -123,12 +70,9 @@ int forEachLine(const QString &path, const std::function<bool(const QByteArray &
     bool afterCarriageReturn = false;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = posixio::readFull(fd.get(), buffer, sizeof buffer);
+        if (got < 0)
             return errno;
-        }
         if (got == 0)
             break;
         const char *p = buffer;

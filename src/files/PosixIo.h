@@ -3,6 +3,8 @@
 // They keep errno so that callers can tell a permission failure from others
 // and report the system's own description of the error.
 
+#include "libs/posixio/posixio.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,33 +19,7 @@ QByteArray nativePath(const QString &path);
 QString errorDescription(int errorNumber);
 
 // An open file descriptor that is closed when the holder goes away.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd();
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now; returns 0 or the errno of a failed close.
-    int close();
-    // Closes what is held and takes over another descriptor.
-    void reset(int fd)
-    {
-        close();
-        fd_ = fd;
-    }
-    // Gives the descriptor up without closing it.
-    int release()
-    {
-        const int v = fd_;
-        fd_ = -1;
-        return v;
-    }
-
-private:
-    int fd_;
-};
+using Fd = posixio::Fd;
 
 // Opens an existing file for reading. Refuses folders (EISDIR). On success
 // `size` holds the file's length. Returns 0 or an errno value.
