@@ -375,6 +375,31 @@ QString cutTo(const QString &s, qint64 n)
     return n <= 0 ? QString() : s.left(static_cast<qsizetype>(n));
 }
 
+// n characters drawn one by one from nextChar. The fast way draws 4,096 of
+// them and then repeats random pieces (20 to 160 characters starting within
+// the first 3,900) until there are n.
+template <typename NextChar>
+QString randomText(qint64 n, bool fast, NextChar nextChar)
+{
+    QString s;
+    if (!fast) {
+        if (n > 0)
+            s.reserve(static_cast<qsizetype>(n));
+        for (qint64 i = 0; i < n; ++i)
+            s.append(nextChar());
+        return s;
+    }
+    s.reserve(static_cast<qsizetype>(std::max<qint64>(n, 4096)) + 160);
+    for (int i = 0; i < 4096; ++i)
+        s.append(nextChar());
+    while (s.size() < n) {
+        const int start = RandomInteger(1, 3900, false);
+        const int len = RandomInteger(20, 160, false);
+        s.append(s.mid(start - 1, len));
+    }
+    return cutTo(s, n);
+}
+
 } // namespace
 
 QString RandomString(qint32 minLen, qint32 maxLen, int lowCode, int highCode, bool fast)
@@ -385,25 +410,7 @@ QString RandomString(qint32 minLen, qint32 maxLen, int lowCode, int highCode, bo
         const int code = lowCode + static_cast<int>(span * Rnd::Rnd());
         return QChar(static_cast<char16_t>(code));
     };
-
-    QString s;
-    if (!fast) {
-        if (n > 0)
-            s.reserve(static_cast<qsizetype>(n));
-        for (qint64 i = 0; i < n; ++i)
-            s.append(nextChar());
-        return s;
-    }
-
-    s.reserve(static_cast<qsizetype>(std::max<qint64>(n, 4096)) + 160);
-    for (int i = 0; i < 4096; ++i)
-        s.append(nextChar());
-    while (s.size() < n) {
-        const qsizetype start = static_cast<qsizetype>(3900 * Rnd::Rnd()) + 1;
-        const qsizetype len = static_cast<qsizetype>(141 * Rnd::Rnd()) + 20;
-        s.append(s.mid(start - 1, len));
-    }
-    return cutTo(s, n);
+    return randomText(n, fast, nextChar);
 }
 
 QString RandomWord(qint32 minLen, qint32 maxLen, bool fast, bool spaces, int caseMode)
@@ -430,23 +437,7 @@ QString RandomWord(qint32 minLen, qint32 maxLen, bool fast, bool spaces, int cas
 
     auto nextChar = [&] { return pool.at(RandomInteger(1, poolLen, false) - 1); };
 
-    QString s;
-    if (!fast) {
-        if (n > 0)
-            s.reserve(static_cast<qsizetype>(n));
-        for (qint64 i = 0; i < n; ++i)
-            s.append(nextChar());
-    } else {
-        s.reserve(static_cast<qsizetype>(std::max<qint64>(n, 4096)) + 160);
-        for (int i = 0; i < 4096; ++i)
-            s.append(nextChar());
-        while (s.size() < n) {
-            const int start = RandomInteger(1, 3900, false);
-            const int len = RandomInteger(20, 160, false);
-            s.append(s.mid(start - 1, len));
-        }
-        s = cutTo(s, n);
-    }
+    QString s = randomText(n, fast, nextChar);
 
     s = spacesTrimmed(s);
     if (!s.isEmpty())
