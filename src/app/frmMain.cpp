@@ -4,6 +4,7 @@
 #include "app/Twips.h"
 #include "engine/RandomnessReport.h"
 #include "engine/WorkFolder.h"
+#include "files/folder.h"
 #include "platform/Services.h"
 #include "text/Language.h"
 #include "util/Random.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -281,6 +283,9 @@ void frmMain::BuildControls()
     connect(cmdHideShowQuickKey, &QPushButton::clicked, this,
             [this] { cmdHideShowQuickKey_Click(); });
     connect(Clock, &QTimer::timeout, this, [this] { Clock_Timer(); });
+    for (int index = 0; index < 2; ++index)
+        connect(cmdSpecifyFile[index], &QPushButton::clicked, this,
+                [this, index] { cmdSpecifyFile_Click(index); });
 }
 
 bool frmMain::Form_Load()
@@ -623,6 +628,149 @@ void frmMain::SetTheFocus()
         cmdDecryptMessage->setFocus();
     else if (cmdEncryptMessage->isEnabled())
         cmdEncryptMessage->setFocus();
+}
+
+void frmMain::cmdSpecifyFile_Click(int index)
+{
+    if (index == 1 && !blnEncrypt) {
+        // The folder for a received appended file. A cancelled browse is
+        // stored too (the caller asks what to do then), but the field keeps
+        // showing the folder chosen before.
+        strFolderForAppendedFile = folder::BrowseForFolder(this, PT(394), true);
+        if (!strFolderForAppendedFile.isEmpty())
+            txbFile[1]->setText(strFolderForAppendedFile);
+        SetTheFocus();
+        return;
+    }
+    // Choosing the file to append, the output file and the received message
+    // file comes with the file commands; until then the choice is cancelled.
+}
+
+// The look goes first, so that the text never shows as an ordinary key.
+void frmMain::ShowWorkingStatus(const QString &text)
+{
+    SetForeColor(txbQuickKey, Red, QPalette::Text);
+    SetBold(txbQuickKey, true);
+    txbQuickKey->setAlignment(Qt::AlignCenter);
+    txbQuickKey->setText(text);
+    txbQuickKey->repaint();
+}
+
+void frmMain::RestoreKeyField(const QString &keyText)
+{
+    SetForeColor(txbQuickKey, Black, QPalette::Text);
+    SetBold(txbQuickKey, false);
+    txbQuickKey->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    txbQuickKey->setText(keyText);
+}
+
+// The message exactly as typed. QPlainTextEdit::toPlainText would also turn
+// no-break spaces into plain spaces and so change the message; only the
+// document's paragraph and line separators become "\n".
+QString frmMain::messageText() const
+{
+    QString text = txbText->document()->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // beginning of a frame
+        case 0xFDD1: // end of a frame
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+void frmMain::setMessageText(const QString &text)
+{
+    txbText->setPlainText(text);
+}
+
+QString frmMain::fileText(int index) const
+{
+    return (index == 0 || index == 1) ? txbFile[index]->text() : QString();
+}
+
+void frmMain::setFileText(int index, const QString &text)
+{
+    if (index == 0 || index == 1)
+        txbFile[index]->setText(text);
+}
+
+void frmMain::setFileEnabled(int index, bool enabled)
+{
+    if (index == 0 || index == 1)
+        txbFile[index]->setEnabled(enabled);
+}
+
+// The run is over as far as the engine is concerned: the field is emptied
+// but stays red until the command that started the run restores it.
+void frmMain::clearStatus()
+{
+    txbQuickKey->clear();
+    txbQuickKey->repaint();
+}
+
+void frmMain::redraw()
+{
+    repaint();
+}
+
+QString frmMain::encryptButtonCaption() const
+{
+    return cmdEncryptMessage->text();
+}
+
+QString frmMain::decryptButtonCaption() const
+{
+    return cmdDecryptMessage->text();
+}
+
+QString frmMain::encryptOptionCaption() const
+{
+    return optEncrypt->text();
+}
+
+bool frmMain::encryptOptionSelected() const
+{
+    return optEncrypt->isChecked();
+}
+
+void frmMain::setRandomnessButtonEnabled(bool enabled)
+{
+    cmdViewCiphertext->setEnabled(enabled);
+}
+
+EncDecMsg2::RandomnessView *frmMain::randomnessView()
+{
+    return m_randomnessReport;
+}
+
+void frmMain::setLowerRowVisible(bool visible)
+{
+    Frame1->setVisible(visible);
+}
+
+void frmMain::setSecondFileButtonEnabled(bool enabled)
+{
+    cmdSpecifyFile[1]->setEnabled(enabled);
+}
+
+void frmMain::setSecondFileButtonVisible(bool visible)
+{
+    cmdSpecifyFile[1]->setVisible(visible);
+}
+
+void frmMain::setAppendedFileLabel(const QString &caption, bool visible)
+{
+    lblAppendedFile->setText(caption);
+    lblAppendedFile->setVisible(visible);
+    if (visible)
+        lblAppendedFile->raise();
 }
 
 void frmMain::UpdateTextboxLabel()

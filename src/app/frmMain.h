@@ -1,7 +1,10 @@
 #pragma once
 // The main window: the program's start-up object and its only long-lived
 // window. It holds the mode, the key, the per-mode file texts and every
-// control of the message, key, file and command rows.
+// control of the message, key, file and command rows. The message engine
+// reads and writes it through EncDecMsg2::MessageWindow.
+
+#include "engine/MessageWindow.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,7 +19,7 @@ class QRadioButton;
 class QTimer;
 class frmRandomnessGraphic;
 
-class frmMain final : public QWidget {
+class frmMain final : public QWidget, public EncDecMsg2::MessageWindow {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
@@ -78,7 +81,7 @@ public:
     bool Form_Load();
 
     void SetLanguageDependentProgramText();
-    void ClearRM();
+    void ClearRM() override;
     void cboLanguage_Click();
 
     // Mode switches.
@@ -90,6 +93,39 @@ public:
     void cmdHideShowQuickKey_Click();
     void UpdateKeyControls();
     void SetTheFocus();
+
+    // File rows. Index 1 in decrypt mode chooses the folder for a received
+    // appended file; the other rows' choosers come with the file commands.
+    void cmdSpecifyFile_Click(int index) override;
+
+    // The key field as the status line of a run: the text in red, bold and
+    // centred (red text marks a run in progress), and back to the plain key
+    // field showing `keyText` when the run is over.
+    void ShowWorkingStatus(const QString &text);
+    void RestoreKeyField(const QString &keyText);
+
+    // The window as the message engine sees it.
+    QWidget *dialogOwner() override { return this; }
+    QString messageText() const override;
+    void setMessageText(const QString &text) override;
+    QString fileText(int index) const override;
+    void setFileText(int index, const QString &text) override;
+    void setFileEnabled(int index, bool enabled) override;
+    QString quickKey() const override { return strQuickKey; }
+    void showWorkingStatus(const QString &text) override { ShowWorkingStatus(text); }
+    void clearStatus() override;
+    void redraw() override;
+    QString encryptButtonCaption() const override;
+    QString decryptButtonCaption() const override;
+    QString encryptOptionCaption() const override;
+    bool encryptOptionSelected() const override;
+    void setRandomnessButtonEnabled(bool enabled) override;
+    EncDecMsg2::RandomnessView *randomnessView() override;
+    void setLowerRowVisible(bool visible) override;
+    void setSecondFileButtonEnabled(bool enabled) override;
+    void setSecondFileButtonVisible(bool visible) override;
+    void setAppendedFileLabel(const QString &caption, bool visible) override;
+    QString folderForAppendedFile() const override { return strFolderForAppendedFile; }
 
     // Size labels.
     void UpdateTextboxLabel();
