@@ -3,11 +3,11 @@
 // its own result code with no target left behind.
 
 #include "libs/filecipher/filecipher.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,28 +16,11 @@
 
 namespace {
 
+using testfiles::randomBytes;
+using testfiles::readFile;
+using testfiles::writeFile;
+
 const char kKey[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ01";
-
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QByteArray data(n, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < n; ++i)
-        data[i] = static_cast<char>(gen.bounded(256));
-    return data;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int runCipher(int mode, const QString &src, const QString &dst, const char *key = kKey)
 {

@@ -3,34 +3,17 @@
 // target left behind.
 
 #include "libs/packlib/packlib.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QByteArray data(n, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < n; ++i)
-        data[i] = static_cast<char>(gen.bounded(256));
-    return data;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testfiles::randomBytes;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // One compression run: alb, cf or dcf, dalb.
 int run(bool compress, const QString &src, const QString &dst)

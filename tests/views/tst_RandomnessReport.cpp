@@ -4,18 +4,19 @@
 #include "engine/RandomnessReport.h"
 #include "libs/fileaux/fileaux.h"
 #include "support/FakeServices.h"
+#include "support/TestFiles.h"
 #include "text/Language.h"
 #include "views/frmRandomnessGraphic.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace EncDecMsg2;
+using testfiles::randomBytes;
+using testfiles::writeFile;
 
 namespace {
 
@@ -39,14 +40,6 @@ public:
         ++plots[i];
     }
 };
-
-QByteArray randomBytes(int n)
-{
-    QByteArray out(n, '\0');
-    for (char &c : out)
-        c = char(QRandomGenerator::global()->bounded(256));
-    return out;
-}
 
 // 16 different byte values, each equally often: half the entropy of uniform bytes.
 QByteArray halfRandomBytes()
@@ -267,10 +260,7 @@ void tst_RandomnessReport::ciphertextColumnIsReadFromTheOutputFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("message.zip"));
     const QByteArray contents = randomBytes(1500);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(writeFile(path, contents));
 
     FakeReport report;
     ShowCiphertextRandomness(&report, path);
@@ -288,10 +278,7 @@ void tst_RandomnessReport::unreadableOutputFileLeavesTheColumnAsItWas()
 {
     const QString good = m_dir.filePath(QStringLiteral("good.zip"));
     const QByteArray contents = randomBytes(800);
-    QFile file(good);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(writeFile(good, contents));
 
     FakeReport report;
     ShowCiphertextRandomness(&report, good);
@@ -317,10 +304,7 @@ void tst_RandomnessReport::withoutAWindowTheFiguresAreStillStored()
     const QByteArray plaintext = randomBytes(300);
     const QString path = m_dir.filePath(QStringLiteral("quiet.zip"));
     const QByteArray contents = randomBytes(2000);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(writeFile(path, contents));
 
     ShowPlaintextRandomness(nullptr, plaintext);
     ShowCiphertextRandomness(nullptr, path);
@@ -333,10 +317,7 @@ void tst_RandomnessReport::reportShowsTheSameContentsEachTime()
 {
     const QString path = m_dir.filePath(QStringLiteral("shown.zip"));
     const QByteArray contents = randomBytes(4096);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(writeFile(path, contents));
 
     QWidget main;
     main.setGeometry(100, 100, 800, 600);

@@ -1,0 +1,43 @@
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace testfiles {
+
+namespace {
+
+QByteArray bytesFrom(QRandomGenerator &generator, qsizetype n)
+{
+    QByteArray data(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        data[i] = static_cast<char>(generator.bounded(256));
+    return data;
+}
+
+} // namespace
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    return bytesFrom(generator, n);
+}
+
+QByteArray randomBytes(qsizetype n)
+{
+    return bytesFrom(*QRandomGenerator::global(), n);
+}
+
+} // namespace testfiles
