@@ -3,8 +3,8 @@
 
 #include "engine/EncDecMsg2.h"
 #include "keys/CRC.h"
-#include "libs/filecipher/filecipher.h"
-#include "libs/packlib/packlib.h"
+#include "support/MessageTestSupport.h"
+#include "support/TestFiles.h"
 #include "text/Language.h"
 
 #include <QCoreApplication>
@@ -15,6 +15,9 @@
 #include <QtTest>
 
 #include <unistd.h>
+
+using testfiles::readFile;
+using testfiles::writeFile;
 
 namespace {
 
@@ -29,18 +32,6 @@ struct Run {
 QString PT(int n)
 {
     return Language::ProgramText(n);
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -89,12 +80,7 @@ void TstCli::initTestCase()
 {
     m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli");
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    QVERIFY(m_runtime.isValid() && m_config.isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    QVERIFY(Language::LoadProgramText(QStringLiteral("slp.dat")));
-    Language::intLanguage = 0;
-    QCOMPARE(filecipher_set_kdf_limits(1, 8192), 0);
+    QVERIFY(messagetest::prepare(m_runtime, m_config));
 }
 
 void TstCli::init()
@@ -142,24 +128,7 @@ Run TstCli::run(const QStringList &args, const QByteArray &input, const QByteArr
 
 QByteArray TstCli::seal(const QByteArray &container)
 {
-    const QString plain = path(QStringLiteral("seal.plt"));
-    const QString packed = path(QStringLiteral("seal.packed"));
-    const QString cipher = path(QStringLiteral("seal.cipher"));
-    if (!WriteFile(plain, container) || !alb())
-        return QByteArray();
-    const int32_t c = cf(QFile::encodeName(plain).constData(), QFile::encodeName(packed).constData(), 0);
-    dalb();
-    if (c != 0 || !allocate_buffers())
-        return QByteArray();
-    operation_initialization(
-        EncDecMsg2::CipherKeyFromKey(QString::fromUtf8(kKey)).toUtf8().constData(), 1, 0, 0);
-    const int16_t r =
-        encrypt_file(QFile::encodeName(packed).constData(), QFile::encodeName(cipher).constData());
-    deallocate_buffers();
-    const QByteArray ciphertext = ReadFile(cipher);
-    for (const QString &p : {plain, packed, cipher})
-        QFile::remove(p);
-    return r == 0 ? EncDecMsg2::MakeDecoyHeader(ciphertext.size()) + ciphertext : QByteArray();
+    return messagetest::seal(container, QString::fromUtf8(kKey), m_files->path());
 }
 
 QString TstCli::encryptText(const QByteArray &text)
@@ -222,7 +191,7 @@ void TstCli::keySources()
     QFETCH(QByteArray, usedKey);
     QStringList args{QStringLiteral("checksum")};
     if (!keyFile.isNull()) {
-        QVERIFY(WriteFile(path(QStringLiteral("key.txt")), keyFile));
+        QVERIFY(writeFile(path(QStringLiteral("key.txt")), keyFile));
         args << QStringLiteral("--key-file") << path(QStringLiteral("key.txt"));
     }
     const Run r = run(args, QByteArray(), envKey);
@@ -284,7 +253,7 @@ void TstCli::roundTripFromStandardInput()
     QFETCH(QByteArray, output);
     const QString out = encryptText(input);
     QVERIFY(!out.isEmpty());
-    const QByteArray file = ReadFile(out);
+    const QByteArray file = readFile(out);
     QCOMPARE(file.left(4), QByteArray("PK\x03\x04"));
 
     const Run r = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out});
@@ -295,11 +264,11 @@ void TstCli::roundTripFromStandardInput()
 
 void TstCli::roundTripWithTextFileAndAttachment()
 {
-    QVERIFY(WriteFile(path(QStringLiteral("text.txt")), "From a file.\r\n"));
+    QVERIFY(writeFile(path(QStringLiteral("text.txt")), "From a file.\r\n"));
     QByteArray data(100000, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
         data[i] = char((i * 7919) >> 3);
-    QVERIFY(WriteFile(path(QStringLiteral("Data.BIN")), data));
+    QVERIFY(writeFile(path(QStringLiteral("Data.BIN")), data));
     const QString out = path(QStringLiteral("with.zip"));
     const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), QStringLiteral("with.zip"),
                        QStringLiteral("--text-file"), QStringLiteral("text.txt"),
@@ -309,20 +278,20 @@ void TstCli::roundTripWithTextFileAndAttachment()
 
     QDir(m_files->path()).mkdir(QStringLiteral("inbox"));
     const QString inbox = path(QStringLiteral("inbox"));
-    QVERIFY(WriteFile(inbox + QStringLiteral("/data.bin"), "already here"));
+    QVERIFY(writeFile(inbox + QStringLiteral("/data.bin"), "already here"));
     const Run d = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out,
                        QStringLiteral("--save-dir"), QStringLiteral("inbox")});
     QCOMPARE(d.code, 0);
     QCOMPARE(d.out, QByteArray("From a file.\n"));
     const QString saved = inbox + QStringLiteral("/data (2).bin");
     QCOMPARE(d.err, (PT(37) + QStringLiteral(": ") + saved).toUtf8() + '\n');
-    QCOMPARE(ReadFile(saved), data);
-    QCOMPARE(ReadFile(inbox + QStringLiteral("/data.bin")), QByteArray("already here"));
+    QCOMPARE(readFile(saved), data);
+    QCOMPARE(readFile(inbox + QStringLiteral("/data.bin")), QByteArray("already here"));
 }
 
 void TstCli::appendedFileWithoutSaveDirIsOnlyNamed()
 {
-    QVERIFY(WriteFile(path(QStringLiteral("notes.txt")), "notes"));
+    QVERIFY(writeFile(path(QStringLiteral("notes.txt")), "notes"));
     const QString out = path(QStringLiteral("m.zip"));
     QCOMPARE(run({QStringLiteral("encrypt"), QStringLiteral("--out"), out, QStringLiteral("--attach"),
                   path(QStringLiteral("notes.txt"))},
@@ -361,7 +330,7 @@ void TstCli::decryptFailures()
     QFETCH(QString, message);
     const QString good = encryptText("the message");
     QVERIFY(!good.isEmpty());
-    QByteArray bytes = ReadFile(good);
+    QByteArray bytes = readFile(good);
     const int h = static_cast<unsigned char>(bytes.at(11));
     QByteArray key = kKey;
     QStringList extra;
@@ -381,7 +350,7 @@ void TstCli::decryptFailures()
         extra << QStringLiteral("--save-dir") << path(QStringLiteral("nowhere"));
     const QString input = path(QStringLiteral("input.zip"));
     if (damage != QLatin1String("missing"))
-        QVERIFY(WriteFile(input, bytes));
+        QVERIFY(writeFile(input, bytes));
 
     const Run r = run(QStringList{QStringLiteral("decrypt"), QStringLiteral("--in"), input} + extra,
                       QByteArray(), key);
@@ -418,14 +387,14 @@ void TstCli::encryptFailures()
     if (setup == QLatin1String("empty"))
         input = "   ";
     else if (setup == QLatin1String("exists"))
-        QVERIFY(WriteFile(out, "keep me"));
+        QVERIFY(writeFile(out, "keep me"));
     else if (setup == QLatin1String("missing attachment"))
         args << QStringLiteral("--attach") << path(QStringLiteral("absent.bin"));
     else if (setup == QLatin1String("empty attachment")) {
-        QVERIFY(WriteFile(path(QStringLiteral("empty.bin")), QByteArray()));
+        QVERIFY(writeFile(path(QStringLiteral("empty.bin")), QByteArray()));
         args << QStringLiteral("--attach") << path(QStringLiteral("empty.bin"));
     } else if (setup == QLatin1String("large attachment")) {
-        QVERIFY(WriteFile(path(QStringLiteral("large.bin")), QByteArray(2027521, 'L')));
+        QVERIFY(writeFile(path(QStringLiteral("large.bin")), QByteArray(2027521, 'L')));
         args << QStringLiteral("--attach") << path(QStringLiteral("large.bin"));
     } else if (setup == QLatin1String("missing text"))
         args << QStringLiteral("--text-file") << path(QStringLiteral("absent.txt"));
@@ -439,7 +408,7 @@ void TstCli::encryptFailures()
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.startsWith(message.toUtf8()), r.err.constData());
     if (setup == QLatin1String("exists"))
-        QCOMPARE(ReadFile(out), QByteArray("keep me"));
+        QCOMPARE(readFile(out), QByteArray("keep me"));
     else
         QVERIFY(!QFileInfo::exists(out));
 }
@@ -458,7 +427,7 @@ void TstCli::digestMismatch()
         EncDecMsg2::WithDigest(EncDecMsg2::ContainerHead("changed on the way", "") + "filler");
     container.replace(container.size() - 32, 32, QByteArray(32, 'F'));
     const QString input = path(QStringLiteral("mismatch.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
     QStringList args{QStringLiteral("decrypt"), QStringLiteral("--in"), input};
     if (accept)
         args << QStringLiteral("--accept-unverified");

@@ -4,15 +4,14 @@
 
 #include "TestWindow.h"
 #include "engine/EncDecMsg2.h"
-#include "libs/filecipher/filecipher.h"
-#include "libs/packlib/packlib.h"
 #include "support/FakeServices.h"
+#include "support/MessageTestSupport.h"
+#include "support/TestFiles.h"
 #include "text/Language.h"
 #include "util/Random.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +19,9 @@ using namespace EncDecMsg2;
 using platform::Button;
 using platform::Buttons;
 using platform::Icon;
+using testfiles::randomBytes;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 Q_DECLARE_METATYPE(EncDecMsg2::Outcome)
 
@@ -31,27 +33,6 @@ const QString kOtherKey = QStringLiteral("incorrect donkey battery staple");
 QString PT(int n)
 {
     return Language::ProgramText(n);
-}
-
-QByteArray RandomBytes(qsizetype n)
-{
-    QByteArray bytes(n, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), n / 4);
-    for (qsizetype i = (n / 4) * 4; i < n; ++i)
-        bytes[i] = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -99,6 +80,10 @@ private slots:
 private:
     // Encrypts window.text (with the file in window.files[0], if any) to `out`.
     Outcome encrypt(TestWindow &window, fakes::FakeServices &services, const QString &out);
+    // Encrypts `text`, with the file `attachment` when one is given, in a
+    // fresh window to `out`.
+    Outcome encryptTo(const QString &out, const QString &text,
+                      const QString &attachment = QString());
     // Decrypts `in` in a fresh decrypt-mode window.
     Outcome decrypt(const QString &in, TestWindow &window, DecryptDetails *details = nullptr);
     // A message file around any container, sealed the way encryption seals.
@@ -112,14 +97,8 @@ private:
 
 void TstEncDec::initTestCase()
 {
-    QVERIFY(m_runtime.isValid() && m_config.isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    QVERIFY(Language::LoadProgramText(QStringLiteral("slp.dat")));
-    Language::intLanguage = 0;
+    QVERIFY(messagetest::prepare(m_runtime, m_config));
     SetSizeLimits();
-    // The cheapest key derivation keeps the many runs fast.
-    QCOMPARE(filecipher_set_kdf_limits(1, 8192), 0);
 }
 
 void TstEncDec::init()
@@ -152,6 +131,15 @@ Outcome TstEncDec::encrypt(TestWindow &window, fakes::FakeServices &services, co
     return EncryptMessage(window);
 }
 
+Outcome TstEncDec::encryptTo(const QString &out, const QString &text, const QString &attachment)
+{
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = text;
+    window.files[0] = attachment;
+    return encrypt(window, services, out);
+}
+
 Outcome TstEncDec::decrypt(const QString &in, TestWindow &window, DecryptDetails *details)
 {
     window.encryptSelected = false;
@@ -164,26 +152,7 @@ Outcome TstEncDec::decrypt(const QString &in, TestWindow &window, DecryptDetails
 
 QByteArray TstEncDec::seal(const QByteArray &container, const QString &key)
 {
-    const QString plain = m_files->filePath(QStringLiteral("seal.plt"));
-    const QString packed = m_files->filePath(QStringLiteral("seal.packed"));
-    const QString cipher = m_files->filePath(QStringLiteral("seal.cipher"));
-    if (!WriteFile(plain, container) || !alb())
-        return QByteArray();
-    const int32_t c = cf(QFile::encodeName(plain).constData(), QFile::encodeName(packed).constData(), 0);
-    dalb();
-    if (c != 0 || !allocate_buffers())
-        return QByteArray();
-    operation_initialization(CipherKeyFromKey(key).toUtf8().constData(), 1, 0, 0);
-    const int16_t r =
-        encrypt_file(QFile::encodeName(packed).constData(), QFile::encodeName(cipher).constData());
-    deallocate_buffers();
-    if (r != 0)
-        return QByteArray();
-    const QByteArray ciphertext = ReadFile(cipher);
-    QFile::remove(plain);
-    QFile::remove(packed);
-    QFile::remove(cipher);
-    return MakeDecoyHeader(ciphertext.size()) + ciphertext;
+    return messagetest::seal(container, key, m_files->path());
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +188,7 @@ void TstEncDec::roundTrip()
     QFETCH(int, fileSize);
     QFETCH(QString, savedName);
 
-    const QByteArray fileData = RandomBytes(fileSize);
+    const QByteArray fileData = randomBytes(fileSize);
     const QString out = m_files->filePath(QStringLiteral("message.zip"));
     QString expectedText = text;
     while (expectedText.startsWith(QLatin1Char(' ')))
@@ -233,7 +202,7 @@ void TstEncDec::roundTrip()
         window.text = text;
         if (!fileName.isEmpty()) {
             window.files[0] = m_files->filePath(fileName);
-            QVERIFY(WriteFile(window.files[0], fileData));
+            QVERIFY(writeFile(window.files[0], fileData));
         }
         QCOMPARE(encrypt(window, services, out), Outcome::Done);
         QVERIFY(!services.messageBox.unexpected);
@@ -250,7 +219,7 @@ void TstEncDec::roundTrip()
         QCOMPARE(window.clearRMCalls, 1);
 
         // The size in the report is that of the whole file, header included.
-        const QByteArray written = ReadFile(out);
+        const QByteArray written = readFile(out);
         QVERIFY(report.text.contains(QLocale().toString(written.size() / 1024.0, 'f', 2)));
         QCOMPARE(written.left(4), QByteArray("PK\x03\x04"));
         const int h = static_cast<unsigned char>(written.at(11));
@@ -289,7 +258,7 @@ void TstEncDec::roundTrip()
         const QString saved = folder + QLatin1Char('/') + savedName;
         QCOMPARE(window.files[1], saved);
         QCOMPARE(details.savedPath, saved);
-        QCOMPARE(ReadFile(saved), fileData);
+        QCOMPARE(readFile(saved), fileData);
         QCOMPARE(window.labelCaption, PT(37) + QLatin1Char(':'));
         QVERIFY(window.labelVisible && window.lowerRowVisible);
         QVERIFY(!window.secondButtonVisible);
@@ -382,7 +351,7 @@ void TstEncDec::encryptRefusals()
         window.files[0] = m_files->filePath(QStringLiteral("no such file"));
     } else if (append == QLatin1String("too large")) {
         window.files[0] = m_files->filePath(QStringLiteral("large.bin"));
-        QVERIFY(WriteFile(window.files[0], QByteArray(2027521, 'x')));
+        QVERIFY(writeFile(window.files[0], QByteArray(2027521, 'x')));
     }
     services.messageBox.answers.enqueue(Button::Ok);
     QCOMPARE(EncryptMessage(window), outcome);
@@ -421,7 +390,7 @@ void TstEncDec::offerToAppendAFile()
     window.files[1] = out;
     if (chooseFile) {
         window.fileToAppend = m_files->filePath(QStringLiteral("chosen.txt"));
-        QVERIFY(WriteFile(window.fileToAppend, "chosen content"));
+        QVERIFY(writeFile(window.fileToAppend, "chosen content"));
     }
     services.messageBox.answers.enqueue(answer);
     services.messageBox.answers.enqueue(Button::Ok);
@@ -444,7 +413,7 @@ void TstEncDec::offerToAppendAFile()
     QCOMPARE(decrypt(out, reader, &details), Outcome::Done);
     QCOMPARE(details.fileName, appended ? QStringLiteral("chosen.txt") : QString());
     if (appended)
-        QCOMPARE(ReadFile(details.savedPath), QByteArray("chosen content"));
+        QCOMPARE(readFile(details.savedPath), QByteArray("chosen content"));
 }
 
 void TstEncDec::freshRandomValuesForEveryEncryption()
@@ -459,7 +428,7 @@ void TstEncDec::freshRandomValuesForEveryEncryption()
         window.text = QStringLiteral("Meet at noon.");
         const QString out = m_files->filePath(QStringLiteral("same%1.zip").arg(i));
         QCOMPARE(encrypt(window, services, out), Outcome::Done);
-        files << ReadFile(out);
+        files << readFile(out);
         sizes << files.last().size();
     }
     QVERIFY(sizes.size() > 1);
@@ -482,7 +451,7 @@ void TstEncDec::randomnessFiguresLeaveOutTheFiller()
     QFETCH(bool, withFile);
     const QString text = QStringLiteral("A message long enough to be measured on its own, "
                                         "without any filler behind it.");
-    const QByteArray fileData = RandomBytes(5000);
+    const QByteArray fileData = randomBytes(5000);
     fakes::FakeServices services;
     RecordingView view;
     TestWindow window;
@@ -490,7 +459,7 @@ void TstEncDec::randomnessFiguresLeaveOutTheFiller()
     window.text = text;
     if (withFile) {
         window.files[0] = m_files->filePath(QStringLiteral("data.bin"));
-        QVERIFY(WriteFile(window.files[0], fileData));
+        QVERIFY(writeFile(window.files[0], fileData));
     }
     const QString out = m_files->filePath(QStringLiteral("measured.zip"));
     QCOMPARE(encrypt(window, services, out), Outcome::Done);
@@ -504,7 +473,7 @@ void TstEncDec::randomnessFiguresLeaveOutTheFiller()
     QCOMPARE(view.plotted[0], expected);
     // The ciphertext column is the file as it is sent, header included.
     QVERIFY(view.plottedAny[1]);
-    QCOMPARE(view.plotted[1], ReadFile(out));
+    QCOMPARE(view.plotted[1], readFile(out));
     QVERIFY(view.title.endsWith(out));
     QVERIFY(dblRandomnessMeasure[0] > 0 && dblRandomnessMeasure[1] > 0);
     QVERIFY(window.randomnessButton);
@@ -515,12 +484,12 @@ void TstEncDec::replacesAnExistingOutputFile()
     // The encrypt command asks before an existing output file is replaced;
     // once asked, the file is replaced whole.
     const QString out = m_files->filePath(QStringLiteral("existing.zip"));
-    QVERIFY(WriteFile(out, QByteArray(300000, 'o')));
+    QVERIFY(writeFile(out, QByteArray(300000, 'o')));
     fakes::FakeServices services;
     TestWindow window;
     window.text = QStringLiteral("replacement");
     QCOMPARE(encrypt(window, services, out), Outcome::Done);
-    QVERIFY(!ReadFile(out).contains(QByteArray(64, 'o')));
+    QVERIFY(!readFile(out).contains(QByteArray(64, 'o')));
     fakes::FakeServices readServices;
     readServices.messageBox.answers.enqueue(Button::Ok);
     TestWindow reader;
@@ -547,13 +516,8 @@ void TstEncDec::cipherFailureLeavesNoOutput()
 void TstEncDec::changedHeaderBytesStillDecrypt()
 {
     const QString out = m_files->filePath(QStringLiteral("header.zip"));
-    {
-        fakes::FakeServices services;
-        TestWindow window;
-        window.text = QStringLiteral("header test");
-        QCOMPARE(encrypt(window, services, out), Outcome::Done);
-    }
-    const QByteArray original = ReadFile(out);
+    QCOMPARE(encryptTo(out, QStringLiteral("header test")), Outcome::Done);
+    const QByteArray original = readFile(out);
     const int h = static_cast<unsigned char>(original.at(11));
     const QString changedPath = m_files->filePath(QStringLiteral("changed.zip"));
     for (int offset = 0; offset < h; ++offset) {
@@ -561,7 +525,7 @@ void TstEncDec::changedHeaderBytesStillDecrypt()
             continue;
         QByteArray changed = original;
         changed[offset] = char(changed.at(offset) ^ 0x5A);
-        QVERIFY(WriteFile(changedPath, changed));
+        QVERIFY(writeFile(changedPath, changed));
         fakes::FakeServices services;
         services.messageBox.answers.enqueue(Button::Ok);
         TestWindow window;
@@ -594,13 +558,8 @@ void TstEncDec::damagedInput()
     QFETCH(QString, message);
 
     const QString out = m_files->filePath(QStringLiteral("good.zip"));
-    {
-        fakes::FakeServices services;
-        TestWindow window;
-        window.text = QStringLiteral("secret text");
-        QCOMPARE(encrypt(window, services, out), Outcome::Done);
-    }
-    QByteArray bytes = ReadFile(out);
+    QCOMPARE(encryptTo(out, QStringLiteral("secret text")), Outcome::Done);
+    QByteArray bytes = readFile(out);
     const int h = static_cast<unsigned char>(bytes.at(11));
     if (damage == QLatin1String("flip"))
         bytes[h + 300] = char(bytes.at(h + 300) ^ 0x01);
@@ -621,7 +580,7 @@ void TstEncDec::damagedInput()
     else if (damage == QLatin1String("huge"))
         bytes += QByteArray(MaxMessageFileSize, 'z');
     const QString input = m_files->filePath(QStringLiteral("input.zip"));
-    QVERIFY(WriteFile(input, bytes));
+    QVERIFY(writeFile(input, bytes));
 
     fakes::FakeServices services;
     services.messageBox.answers.enqueue(Button::Ok);
@@ -637,12 +596,7 @@ void TstEncDec::damagedInput()
 void TstEncDec::wrongKey()
 {
     const QString out = m_files->filePath(QStringLiteral("keyed.zip"));
-    {
-        fakes::FakeServices services;
-        TestWindow window;
-        window.text = QStringLiteral("for the right key only");
-        QCOMPARE(encrypt(window, services, out), Outcome::Done);
-    }
+    QCOMPARE(encryptTo(out, QStringLiteral("for the right key only")), Outcome::Done);
     fakes::FakeServices services;
     services.messageBox.answers.enqueue(Button::Ok);
     TestWindow window;
@@ -687,7 +641,7 @@ void TstEncDec::digestMismatch()
     QByteArray container = WithDigest(body);
     container[container.size() - 1] = container.at(container.size() - 1) == 'A' ? 'B' : 'A';
     const QString input = m_files->filePath(QStringLiteral("mismatch.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
 
     fakes::FakeServices services;
     services.messageBox.answers.enqueue(answer);
@@ -732,7 +686,7 @@ void TstEncDec::inconsistentContainer()
     if (!digestMatches)
         container.replace(container.size() - 32, 32, QByteArray(32, '0'));
     const QString input = m_files->filePath(QStringLiteral("inconsistent.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
 
     fakes::FakeServices services;
     if (!digestMatches)
@@ -761,7 +715,7 @@ void TstEncDec::receivedNameStaysInFolder()
     QFETCH(QString, savedName);
     const QByteArray container = WithDigest(ContainerHead("crafted", storedName) + "payload");
     const QString input = m_files->filePath(QStringLiteral("crafted.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
 
     QDir top(m_files->path());
     QVERIFY(top.mkpath(QStringLiteral("a/b/chosen")));
@@ -777,7 +731,7 @@ void TstEncDec::receivedNameStaysInFolder()
     QCOMPARE(decrypt(input, window, &details), Outcome::Done);
     QCOMPARE(details.savedPath, folder + QLatin1Char('/') + savedName);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{savedName});
-    QCOMPARE(ReadFile(details.savedPath), QByteArray("payload"));
+    QCOMPARE(readFile(details.savedPath), QByteArray("payload"));
     QCOMPARE(top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(QDir(m_files->filePath(QStringLiteral("a"))).entryList(QDir::Files), QStringList());
 }
@@ -786,19 +740,13 @@ void TstEncDec::nameClashSavesUnderNewName()
 {
     const QString out = m_files->filePath(QStringLiteral("clash.zip"));
     const QString original = m_files->filePath(QStringLiteral("report.pdf"));
-    QVERIFY(WriteFile(original, "new content"));
-    {
-        fakes::FakeServices services;
-        TestWindow window;
-        window.text = QStringLiteral("report attached");
-        window.files[0] = original;
-        QCOMPARE(encrypt(window, services, out), Outcome::Done);
-    }
+    QVERIFY(writeFile(original, "new content"));
+    QCOMPARE(encryptTo(out, QStringLiteral("report attached"), original), Outcome::Done);
     // The recipient's folder already holds a report.pdf and a report (2).pdf.
     QDir(m_files->path()).mkdir(QStringLiteral("inbox"));
     const QString inbox = m_files->filePath(QStringLiteral("inbox"));
-    QVERIFY(WriteFile(inbox + QStringLiteral("/report.pdf"), "old one"));
-    QVERIFY(WriteFile(inbox + QStringLiteral("/report (2).pdf"), "old two"));
+    QVERIFY(writeFile(inbox + QStringLiteral("/report.pdf"), "old one"));
+    QVERIFY(writeFile(inbox + QStringLiteral("/report (2).pdf"), "old two"));
 
     fakes::FakeServices services;
     services.messageBox.answers.enqueue(Button::Ok);
@@ -807,16 +755,16 @@ void TstEncDec::nameClashSavesUnderNewName()
     window.folderAnswers.enqueue(inbox);
     QCOMPARE(decrypt(out, window), Outcome::Done);
     QCOMPARE(window.files[1], inbox + QStringLiteral("/report (3).pdf"));
-    QCOMPARE(ReadFile(window.files[1]), QByteArray("new content"));
-    QCOMPARE(ReadFile(inbox + QStringLiteral("/report.pdf")), QByteArray("old one"));
-    QCOMPARE(ReadFile(inbox + QStringLiteral("/report (2).pdf")), QByteArray("old two"));
+    QCOMPARE(readFile(window.files[1]), QByteArray("new content"));
+    QCOMPARE(readFile(inbox + QStringLiteral("/report.pdf")), QByteArray("old one"));
+    QCOMPARE(readFile(inbox + QStringLiteral("/report (2).pdf")), QByteArray("old two"));
 }
 
 void TstEncDec::folderQuestionAsksAgainThenSaves()
 {
     const QByteArray container = WithDigest(ContainerHead("msg", "f.txt") + "file");
     const QString input = m_files->filePath(QStringLiteral("in.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
 
     fakes::FakeServices services;
     services.messageBox.answers << Button::Ok << Button::No << Button::Ok << Button::Ok;
@@ -839,7 +787,7 @@ void TstEncDec::decliningToSave()
 {
     const QByteArray container = WithDigest(ContainerHead("msg", "f.txt") + "file");
     const QString input = m_files->filePath(QStringLiteral("in.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
 
     fakes::FakeServices services;
     services.messageBox.answers << Button::Ok << Button::Yes << Button::Ok;
@@ -860,7 +808,7 @@ void TstEncDec::saveFailure()
 {
     const QByteArray container = WithDigest(ContainerHead("msg", "f.txt") + "file");
     const QString input = m_files->filePath(QStringLiteral("in.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
     const QString missing = m_files->filePath(QStringLiteral("gone"));
 
     fakes::FakeServices services;
@@ -883,7 +831,7 @@ void TstEncDec::longestNameDecrypts()
     const QByteArray name = QByteArray(986, 'n') + ".txt";
     const QByteArray container = WithDigest(ContainerHead("long name", name) + "data");
     const QString input = m_files->filePath(QStringLiteral("in.zip"));
-    QVERIFY(WriteFile(input, seal(container)));
+    QVERIFY(writeFile(input, seal(container)));
     fakes::FakeServices services;
     services.messageBox.answers << Button::Ok << Button::Yes << Button::Ok;
     TestWindow window;
