@@ -7,6 +7,28 @@
 
 namespace posixio {
 
+namespace {
+
+// Calls writeSome with the count written so far until n bytes are written;
+// interrupted calls are repeated. False on a write error.
+template <typename WriteSome>
+bool writeAll(size_t n, WriteSome writeSome)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = writeSome(done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
 Fd::~Fd()
 {
     close();
@@ -45,34 +67,15 @@ ssize_t readFull(int fd, void *buf, size_t n)
 bool writeFull(int fd, const void *buf, size_t n)
 {
     const auto *bytes = static_cast<const unsigned char *>(buf);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, bytes + done, n - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return writeAll(n, [&](size_t done) { return ::write(fd, bytes + done, n - done); });
 }
 
 bool writeFullAt(int fd, const void *buf, size_t n, off_t offset)
 {
     const auto *bytes = static_cast<const unsigned char *>(buf);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w =
-            ::pwrite(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return writeAll(n, [&](size_t done) {
+        return ::pwrite(fd, bytes + done, n - done, offset + static_cast<off_t>(done));
+    });
 }
 
 int openForReading(const char *path, Fd &fd, off_t *size)
