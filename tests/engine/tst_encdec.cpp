@@ -423,11 +423,8 @@ void TstEncDec::freshRandomValuesForEveryEncryption()
     QList<QByteArray> files;
     QSet<qsizetype> sizes;
     for (int i = 0; i < 3; ++i) {
-        fakes::FakeServices services;
-        TestWindow window;
-        window.text = QStringLiteral("Meet at noon.");
         const QString out = m_files->filePath(QStringLiteral("same%1.zip").arg(i));
-        QCOMPARE(encrypt(window, services, out), Outcome::Done);
+        QCOMPARE(encryptTo(out, QStringLiteral("Meet at noon.")), Outcome::Done);
         files << readFile(out);
         sizes << files.last().size();
     }
@@ -485,10 +482,7 @@ void TstEncDec::replacesAnExistingOutputFile()
     // once asked, the file is replaced whole.
     const QString out = m_files->filePath(QStringLiteral("existing.zip"));
     QVERIFY(writeFile(out, QByteArray(300000, 'o')));
-    fakes::FakeServices services;
-    TestWindow window;
-    window.text = QStringLiteral("replacement");
-    QCOMPARE(encrypt(window, services, out), Outcome::Done);
+    QCOMPARE(encryptTo(out, QStringLiteral("replacement")), Outcome::Done);
     QVERIFY(!readFile(out).contains(QByteArray(64, 'o')));
     fakes::FakeServices readServices;
     readServices.messageBox.answers.enqueue(Button::Ok);
