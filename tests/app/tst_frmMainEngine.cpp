@@ -7,6 +7,7 @@
 #include "engine/EncDecMsg2.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/FakeServices.h"
+#include "support/TestFiles.h"
 #include "text/Language.h"
 #include "util/StrProc.h"
 #include "views/frmRandomnessGraphic.h"
@@ -19,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,26 +39,6 @@ const QString kOtherKey = QStringLiteral("incorrect donkey battery staple");
 QString PT(int number)
 {
     return Language::ProgramText(number);
-}
-
-QByteArray RandomBytes(qsizetype n)
-{
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (char &b : bytes)
-        b = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The key field as it looked at one moment.
@@ -146,7 +126,7 @@ private:
         const QString out = filePath(QStringLiteral("with-file.zip"));
         w->txbText->setPlainText(QStringLiteral("Here are the notes."));
         w->txbFile[0]->setText(append);
-        if (!WriteFile(append, fileData) || encrypt(*w, kKey, out) != Outcome::Done)
+        if (!testfiles::writeFile(append, fileData) || encrypt(*w, kKey, out) != Outcome::Done)
             return QString();
         m_services->messageBox.shown.clear();
         return out;
@@ -205,7 +185,7 @@ private slots:
         QFETCH(bool, plaintextMeasured);
         const bool withFile = fileSize > 0;
         const QString message = typed.trimmed();
-        const QByteArray fileData = RandomBytes(fileSize);
+        const QByteArray fileData = testfiles::randomBytes(fileSize);
         const QString out = filePath(QStringLiteral("message.zip"));
 
         auto w = start();
@@ -214,7 +194,7 @@ private slots:
         w->txbQuickKey->setText(kKey);
         if (withFile) {
             w->txbFile[0]->setText(filePath(QStringLiteral("Plan.PDF")));
-            QVERIFY(WriteFile(w->txbFile[0]->text(), fileData));
+            QVERIFY(testfiles::writeFile(w->txbFile[0]->text(), fileData));
         }
         QList<KeyFieldLook> keyField;
         connect(w->txbQuickKey, &QLineEdit::textChanged, this,
@@ -248,7 +228,7 @@ private slots:
         QVERIFY(restored.alignment & Qt::AlignLeft);
 
         // The output file and the randomness report.
-        const QByteArray written = ReadFile(out);
+        const QByteArray written = testfiles::readFile(out);
         QCOMPARE(written.left(4), QByteArray("PK\x03\x04"));
         QCOMPARE(EncDecMsg2::dblRandomnessMeasure[0] > 0, plaintextMeasured);
         QVERIFY(EncDecMsg2::dblRandomnessMeasure[1] > 0);
@@ -295,7 +275,7 @@ private slots:
             return;
         }
         const QString saved = folder + QStringLiteral("/plan.pdf");
-        QCOMPARE(ReadFile(saved), fileData);
+        QCOMPARE(testfiles::readFile(saved), fileData);
         QCOMPARE(m_services->folderBrowser.prompts, QStringList{PT(394)});
         QCOMPARE(w->strFolderForAppendedFile, folder);
         QCOMPARE(w->txbFile[1]->text(), saved);
@@ -343,7 +323,7 @@ private slots:
     {
         QFETCH(bool, cancelFirst);
         QFETCH(bool, decline);
-        const QByteArray fileData = RandomBytes(300);
+        const QByteArray fileData = testfiles::randomBytes(300);
         const QString in = encryptedWithFile(fileData);
         QVERIFY(!in.isEmpty());
         const QString folder = filePath(QStringLiteral("inbox"));
@@ -378,7 +358,7 @@ private slots:
             return;
         }
         QCOMPARE(w->strFolderForAppendedFile, folder);
-        QCOMPARE(ReadFile(folder + QStringLiteral("/notes.bin")), fileData);
+        QCOMPARE(testfiles::readFile(folder + QStringLiteral("/notes.bin")), fileData);
         QCOMPARE(w->txbFile[1]->text(), folder + QStringLiteral("/notes.bin"));
         QCOMPARE(m_services->folderBrowser.prompts.size(), cancelFirst ? 2 : 1);
     }
