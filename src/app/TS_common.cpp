@@ -1,6 +1,6 @@
 #include "app/TS_common.h"
 
-#include "app/Twips.h"
+#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/TS_common.h"
-#include "app/Twips.h"
+#include "platform/Twips.h"
 #include "engine/RandomnessReport.h"
 #include "engine/WorkFolder.h"
 #include "files/folder.h"

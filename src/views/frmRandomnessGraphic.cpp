@@ -1,5 +1,7 @@
 #include "views/frmRandomnessGraphic.h"
 
+#include "platform/Twips.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -9,10 +11,9 @@
 
 namespace {
 
-// Positions and sizes are laid out in twips; one pixel is 15 twips.
-constexpr int px(int twips)
+int px(int twips)
 {
-    return (twips + 7) / 15;
+    return Twips::ToPixels(twips);
 }
 
 QRect twipsRect(int left, int top, int width, int height)

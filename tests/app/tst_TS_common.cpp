@@ -2,7 +2,7 @@
 // kind, a control inside a frame, and kinds the helpers must leave alone.
 
 #include "app/TS_common.h"
-#include "app/Twips.h"
+#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

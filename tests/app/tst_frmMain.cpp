@@ -2,7 +2,7 @@
 // language and switching it, and a start without program texts.
 
 #include "app/TS_common.h"
-#include "app/Twips.h"
+#include "platform/Twips.h"
 #include "app/frmMain.h"
 #include "engine/RandomnessReport.h"
 #include "engine/WorkFolder.h"
