@@ -3,14 +3,20 @@
 
 #include "app/frmMain.h"
 
+#include "platform/ProcessHardening.h"
+#include "platform/QtServices.h"
 #include "util/StrProc.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Keys and plaintext must never reach a core file.
+    platform::DisableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
+    // Message boxes, file dialogs, the clipboard and shell open of the window system.
+    platform::InstallQtServices();
     // Long case conversions let pending window events run, so the window
     // stays live during an encryption.
     StrProc::SetEventPump([] { QCoreApplication::processEvents(); });

@@ -11,6 +11,7 @@
 #include "cli/KeyInput.h"
 #include "engine/EncDecMsg2.h"
 #include "keys/CRC.h"
+#include "platform/ProcessHardening.h"
 #include "text/Language.h"
 
 #include <QCoreApplication>
@@ -285,6 +286,8 @@ int Decrypt(const CommandLine &line, const QString &key, cli::CliMessages &messa
 
 int main(int argc, char *argv[])
 {
+    // Keys and plaintext must never reach a core file.
+    platform::DisableCoreDumps();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sealpost-cli"));
 

@@ -32,25 +32,6 @@ bool GermanIsCurrent()
     return Language::intLanguage == Language::intGerman;
 }
 
-// The key field's working status: the text framed by five spaces, with " ...".
-QString WorkingStatus(int textNumber)
-{
-    const QString spaces(5, QLatin1Char(' '));
-    return spaces + PT(textNumber) + QStringLiteral(" ...") + spaces;
-}
-
-// The message text with leading and trailing spaces removed (spaces only;
-// line breaks and tabs belong to the message).
-QString TrimSpaces(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
 
 void Scrub(QByteArray &bytes)
 {
@@ -209,6 +190,12 @@ Outcome DecipherFailureOutcome(int code)
 
 } // namespace
 
+QString WorkingStatus(int textNumber)
+{
+    const QString spaces(5, QLatin1Char(' '));
+    return spaces + PT(textNumber) + QStringLiteral(" ...") + spaces;
+}
+
 void NoKeyErrorMsg(MessageWindow &window)
 {
     const QString title = window.encryptOptionSelected() ? PT(147) : PT(52);
@@ -224,7 +211,7 @@ Outcome EncryptMessage(MessageWindow &window)
     window.ClearRM();
 
     // 2, 3. The trimmed text; an empty one is refused.
-    const QString text = TrimSpaces(window.messageText());
+    const QString text = StrProc::TrimSpaces(window.messageText());
     window.setMessageText(text);
     if (text.isEmpty()) {
         box.plain(PT(120));

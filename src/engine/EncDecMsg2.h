@@ -40,6 +40,10 @@ struct DecryptDetails {
 // filled as far as the run got.
 Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details = nullptr);
 
+// The key field's text while a run is under way: program text `textNumber`
+// (84 encrypting, 85 decrypting) framed by five spaces, with " ...".
+QString WorkingStatus(int textNumber);
+
 // The message shown when no key is set, titled by the selected mode.
 void NoKeyErrorMsg(MessageWindow &window);
 

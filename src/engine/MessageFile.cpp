@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sodium.h>
+
 #include <array>
 
 namespace EncDecMsg2 {
@@ -212,14 +214,20 @@ QByteArray MakeDecoyHeader(qint64 cipherLength)
     return header;
 }
 
+// The normalised key repeated to 64 characters, built in one buffer that is
+// the result, so no partial copy of the key is left in freed memory; the
+// normalised key itself is wiped.
 QString CipherKeyFromKey(const QString &key)
 {
     QString normalized = CRC::NormalizeKey(key);
     if (normalized.isEmpty())
         return QString();
-    while (normalized.size() <= 63)
-        normalized += normalized;
-    return normalized.left(64);
+    QString cipherKey;
+    cipherKey.reserve(64);
+    while (cipherKey.size() < 64)
+        cipherKey.append(normalized.constData(), qMin(normalized.size(), 64 - cipherKey.size()));
+    sodium_memzero(normalized.data(), static_cast<size_t>(normalized.size()) * sizeof(QChar));
+    return cipherKey;
 }
 
 QString MakeCipherKey(MessageWindow &window)

@@ -1,5 +1,7 @@
 #include "keys/CRC.h"
 
+#include "util/StrProc.h"
+
 namespace CRC {
 
 namespace {
@@ -27,18 +29,38 @@ void Crc32UpdateByte(quint32 &crc, quint8 byte)
     }
 }
 
+namespace {
+// Characters that never count in a key: controls, format characters and
+// white space.
+bool isDropped(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format
+           || QChar::isSpace(c);
+}
+} // namespace
+
 QString NormalizeKey(const QString &key)
 {
     if (key.isEmpty())
         return QString();
+    const QString composed = key.normalized(QString::NormalizationForm_C);
     QString kept;
-    kept.reserve(key.size());
-    // The test looks at the characters as typed, before any case mapping.
-    for (QChar c : key) {
-        if (byteOf(c) > 32)
+    kept.reserve(composed.size());
+    const qsizetype n = composed.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // A surrogate pair is one character and is kept or dropped whole.
+        const QChar c = composed.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && composed.at(i + 1).isLowSurrogate()) {
+            if (!isDropped(QChar::surrogateToUcs4(c, composed.at(i + 1))))
+                kept.append(composed.constData() + i, 2);
+            ++i;
+            continue;
+        }
+        if (!isDropped(c.unicode()))
             kept.append(c);
     }
-    return kept.toUpper();
+    return StrProc::UpperCaseEachChar(kept).normalized(QString::NormalizationForm_C);
 }
 
 QString Crc32Hex(const QString &text)

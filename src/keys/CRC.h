@@ -4,20 +4,35 @@
 // computed bit by bit, folded into 1000..9999. Pure computation: no state,
 // no failure cases.
 //
-// Text is taken as UTF-16 code units; the byte of a character is the low
-// eight bits of its code unit.
+// The checksum takes text as UTF-16 code units; the byte it feeds for a code
+// unit is the unit's low eight bits. Which characters a key keeps is decided
+// on whole characters, never on these bytes.
 
 #include <QString>
 #include <QtGlobal>
 
 namespace CRC {
 
-// Drops every character whose byte is 32 or less (spaces, tabs, line breaks,
-// other control characters, and any code unit with such a low byte), then
-// upper-cases the rest. Empty in, empty out.
+// The key's significant characters, the text that its length, checksum and
+// cipher key are made from:
+//  - the key is brought to Unicode NFC, so a letter typed as base letter
+//    and combining mark equals the same letter typed precomposed;
+//  - control and format characters (categories Cc, Cf: tabs, line breaks,
+//    zero-width spaces, direction marks) and white space (QChar::isSpace:
+//    spaces, no-break spaces, line and paragraph separators) are dropped;
+//    every other character is kept, whatever its code;
+//  - each kept character is upper-cased by its one-character mapping
+//    (StrProc::UpperCaseEachChar), so "ß" stays "ß" and case never changes
+//    the length;
+//  - the result is brought to NFC once more, since dropping a character or
+//    upper-casing can leave a base letter and a mark that compose; so
+//    normalising a normalised key changes nothing.
+// The significant length is the result's size in UTF-16 code units. Empty
+// in, empty out.
 QString NormalizeKey(const QString &key);
 
-// CRC-32 of the characters' bytes as exactly eight upper-case hex digits.
+// CRC-32 of the low bytes of the text's UTF-16 code units, as exactly eight
+// upper-case hex digits. The text is taken as given (not normalised).
 QString Crc32Hex(const QString &text);
 
 // The checksum of a key, 1000..9999. Normalises the key itself, so the raw

@@ -7,8 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMimeDatabase>
-#include <QThread>
 #include <QUrl>
 
 namespace platform {
@@ -50,22 +48,6 @@ QMessageBox::Icon toQt(Icon i)
 }
 
 } // namespace
-
-ButtonCaptions &captionStore()
-{
-    static ButtonCaptions captions;
-    return captions;
-}
-
-void setButtonCaptions(const ButtonCaptions &captions)
-{
-    captionStore() = captions;
-}
-
-const ButtonCaptions &buttonCaptions()
-{
-    return captionStore();
-}
 
 Button QtMessageBox::show(QWidget *owner, const QString &title, const QString &text,
                           Buttons buttons, Icon icon, Button defaultButton)
@@ -163,70 +145,20 @@ int QtShell::open(const QString &target)
     return QDesktopServices::openUrl(url) ? 33 : 31;
 }
 
-void ThreadSleep::sleep(int milliseconds)
+void InstallQtServices()
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
-}
-
-namespace {
-
-struct QtDefaults {
-    QtMessageBox messageBox;
-    QtFileDialog fileDialog;
-    QtFolderBrowser folderBrowser;
-    QtClipboard clipboard;
-    QtShell shell;
-    ThreadSleep sleep;
-
-    Services all()
-    {
-        return {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep};
-    }
-};
-
-QtDefaults &defaults()
-{
-    static QtDefaults d;
-    return d;
-}
-
-Services &current()
-{
-    static Services s = defaults().all();
-    return s;
-}
-
-} // namespace
-
-Services &services()
-{
-    return current();
-}
-
-Services install(const Services &replacement)
-{
-    Services previous = current();
-    Services next = defaults().all();
-    if (replacement.messageBox) next.messageBox = replacement.messageBox;
-    if (replacement.fileDialog) next.fileDialog = replacement.fileDialog;
-    if (replacement.folderBrowser) next.folderBrowser = replacement.folderBrowser;
-    if (replacement.clipboard) next.clipboard = replacement.clipboard;
-    if (replacement.shell) next.shell = replacement.shell;
-    if (replacement.sleep) next.sleep = replacement.sleep;
-    current() = next;
-    return previous;
-}
-
-Button messageBox(QWidget *owner, const QString &title, const QString &text, Buttons buttons,
-                  Icon icon, Button defaultButton)
-{
-    return services().messageBox->show(owner, title, text, buttons, icon, defaultButton);
-}
-
-void sleepMs(int milliseconds)
-{
-    services().sleep->sleep(milliseconds);
+    static QtMessageBox messageBox;
+    static QtFileDialog fileDialog;
+    static QtFolderBrowser folderBrowser;
+    static QtClipboard clipboard;
+    static QtShell shell;
+    Services qt;
+    qt.messageBox = &messageBox;
+    qt.fileDialog = &fileDialog;
+    qt.folderBrowser = &folderBrowser;
+    qt.clipboard = &clipboard;
+    qt.shell = &shell;
+    installDefaults(qt);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
-// Qt implementations of the window system's services.
+// Qt Widgets implementations of the window system's services. Only the window
+// program links these (target sealpost_platform_qt); everything else sees the
+// interfaces of platform/Services.h alone.
 
 #include "Services.h"
 
@@ -33,9 +35,9 @@ public:
     int open(const QString &target) override;
 };
 
-class ThreadSleep final : public SleepService {
-public:
-    void sleep(int milliseconds) override;
-};
+// Makes the Qt implementations above the services in force and the defaults
+// that install() falls back to. Sleeping stays the default real sleep. Call it
+// once at start, after the QApplication is made and before anything shows a box.
+void InstallQtServices();
 
 } // namespace platform

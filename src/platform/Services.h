@@ -3,6 +3,11 @@
 // program's logic can be driven by tests. Application code reaches these
 // services only through platform::services(); tests install scripted fakes
 // (tests/support/FakeServices.h).
+//
+// This header and its defaults need Qt Core alone, so a program without a
+// display (the command-line tool) links no widget or GUI library. The window
+// program installs the Qt Widgets implementations (platform/QtServices.h) at
+// start.
 
 #include <QString>
 
@@ -84,12 +89,26 @@ struct Services {
     SleepService *sleep = nullptr;
 };
 
-// The services in force. Defaults to the Qt implementations; a service left
-// null by install() falls back to its Qt implementation.
+// The services in force. Until a program installs others, these are the
+// defaults, which need no display:
+//   message box    writes its title and text to standard error and answers
+//                  with its default button (or, when that button is not
+//                  offered, as closing the box would);
+//   file dialog    cancelled (empty name, no error);
+//   folder browser cancelled (empty);
+//   clipboard      held in memory by this process;
+//   shell open     31, no associated program;
+//   sleep          really sleeps.
 Services &services();
 
-// Replaces the services in force; returns the previous set.
+// Replaces the services in force; a service left null falls back to the
+// default. Returns the previous set.
 Services install(const Services &replacement);
+
+// Makes `defaults` the defaults (a null entry keeps the display-free default)
+// and puts them in force. The window program calls this once at start with
+// its Qt implementations; after that install() falls back to them.
+void installDefaults(const Services &defaults);
 
 // Captions of the message-box buttons in the current language. The program
 // sets them whenever the language changes; empty captions keep the toolkit's own.

@@ -29,6 +29,32 @@ const QString &accentedSmalls()
     return s;
 }
 
+// Applies `map` to every code point of s. A surrogate pair is one code
+// point; a result that would need a different number of code units than the
+// character it replaces is not taken, so the length stays the same.
+template <typename Map>
+QString mapEachChar(const QString &s, Map map)
+{
+    QString out = s;
+    const qsizetype n = out.size();
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(d[i], d[i + 1]));
+            if (QChar::requiresSurrogates(mapped)) {
+                d[i] = QChar(QChar::highSurrogate(mapped));
+                d[i + 1] = QChar(QChar::lowSurrogate(mapped));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t mapped = map(char32_t(d[i].unicode()));
+        if (!QChar::requiresSurrogates(mapped))
+            d[i] = QChar(char16_t(mapped));
+    }
+    return out;
+}
+
 // Maps the characters of `from` onto those of `to` at the same position and
 // applies `rest` to everything between them, running the event hook once
 // after each mapped letter.
@@ -62,7 +88,14 @@ bool inRange(int c, int lo, int hi)
     return c >= lo && c <= hi;
 }
 
-QString spacesTrimmed(const QString &s)
+} // namespace
+
+void SetEventPump(std::function<void()> pump)
+{
+    eventPump() = std::move(pump);
+}
+
+QString TrimSpaces(const QString &s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -73,23 +106,24 @@ QString spacesTrimmed(const QString &s)
     return s.mid(b, e - b);
 }
 
-} // namespace
-
-void SetEventPump(std::function<void()> pump)
+QString UpperCaseEachChar(const QString &s)
 {
-    eventPump() = std::move(pump);
+    return mapEachChar(s, [](char32_t c) { return QChar::toUpper(c); });
+}
+
+QString LowerCaseEachChar(const QString &s)
+{
+    return mapEachChar(s, [](char32_t c) { return QChar::toLower(c); });
 }
 
 QString LowerCaseAll(const QString &s)
 {
-    return convertCase(s, accentedCapitals(), accentedSmalls(),
-                       [](const QString &part) { return part.toLower(); });
+    return convertCase(s, accentedCapitals(), accentedSmalls(), LowerCaseEachChar);
 }
 
 QString UpperCaseAll(const QString &s)
 {
-    return convertCase(s, accentedSmalls(), accentedCapitals(),
-                       [](const QString &part) { return part.toUpper(); });
+    return convertCase(s, accentedSmalls(), accentedCapitals(), UpperCaseEachChar);
 }
 
 QString FileNameOfPath(const QString &path, bool lowerCase)
@@ -108,7 +142,7 @@ QString FileExtension(const QString &path, bool lowerCase)
     if (dot < 0)
         return QString();
     const QString ext = name.mid(dot + 1);
-    return lowerCase ? ext.toLower() : ext;
+    return lowerCase ? LowerCaseEachChar(ext) : ext;
 }
 
 void RemoveTrailingBackslashes(QString &path)
@@ -260,7 +294,7 @@ QString RemoveSpaces(const QString &s)
 
 bool IsOneRepeatedChar(const QString &s)
 {
-    QString t = spacesTrimmed(s);
+    QString t = TrimSpaces(s);
     if (t.isEmpty())
         return false;
     const QChar first = t.at(0);
@@ -439,7 +473,7 @@ QString RandomWord(qint32 minLen, qint32 maxLen, bool fast, bool spaces, int cas
 
     QString s = randomText(n, fast, nextChar);
 
-    s = spacesTrimmed(s);
+    s = TrimSpaces(s);
     if (!s.isEmpty())
         s = UpperCaseAll(s.left(1)) + s.mid(1);
     if (caseMode == 1)

@@ -24,18 +24,31 @@ namespace StrProc {
 // empty function (the default) does nothing.
 void SetEventPump(std::function<void()> pump);
 
+// One-to-one case mapping: every character (a surrogate pair counts as one)
+// becomes the single character of the other case, or stays as it is when its
+// case mapping is not one character ("ß" stays "ß", "İ" stays "İ"). A
+// supplementary character maps only to a supplementary character, so the
+// length in code units never changes. The event hook is not called.
+QString UpperCaseEachChar(const QString &s);
+QString LowerCaseEachChar(const QString &s);
+
 // Case conversion: the accented letters of the two fixed lists are mapped
 // onto each other (and the event hook runs once per letter found); every
-// other character follows the ordinary case rule.
+// other character follows the one-to-one rule of UpperCaseEachChar and
+// LowerCaseEachChar, so the length never changes.
 QString LowerCaseAll(const QString &s);
 QString UpperCaseAll(const QString &s);
+
+// s without leading and trailing spaces; tabs, line breaks and other white
+// space stay.
+QString TrimSpaces(const QString &s);
 
 // Path pieces.
 // The text after the last "/", empty when there is none; LowerCaseAll'd when
 // lowerCase is true.
 QString FileNameOfPath(const QString &path, bool lowerCase);
 // The text after the last "." of the last name; empty when the name has no
-// "."; lower-cased (ordinary rule) when lowerCase is true.
+// "."; LowerCaseEachChar'd when lowerCase is true.
 QString FileExtension(const QString &path, bool lowerCase);
 // Drops trailing "/" while the path is longer than one character, so the
 // root "/" stays.

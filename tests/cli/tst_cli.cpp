@@ -8,12 +8,18 @@
 #include "text/Language.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testfiles::readFile;
@@ -50,6 +56,8 @@ private slots:
     void keySources();
     void keyRules_data();
     void keyRules();
+    void everyKeyLetterCounts_data();
+    void everyKeyLetterCounts();
     void roundTripFromStandardInput_data();
     void roundTripFromStandardInput();
     void roundTripWithTextFileAndAttachment();
@@ -61,6 +69,8 @@ private slots:
     void digestMismatch_data();
     void digestMismatch();
     void messagesInSavedLanguage();
+    void runsWithoutCoreDumps();
+    void linksNoWindowSystemLibrary();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = QByteArray(),
@@ -213,6 +223,12 @@ void TstCli::keyRules_data()
     QTest::newRow("64 significant") << QByteArray(64, 'k') << 0;
     QTest::newRow("65 significant") << QByteArray(65, 'k') << 2;
     QTest::newRow("tabs do not count") << QByteArray("a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\to") << 2;
+    QTest::newRow("16 Cyrillic capitals") << QString::fromUtf8("АБВГДЕЖЗ ИЙКЛМНОП").toUtf8() << 0;
+    QTest::newRow("15 sharp s are 15") << QString::fromUtf8("ßßßßßßßßßßßßßßß").toUtf8() << 2;
+    QTest::newRow("decomposed letters count once")
+        << QString::fromUtf8("c\u0327c\u0327c\u0327c\u0327c\u0327 abcdefghij").toUtf8() << 2;
+    QTest::newRow("no-break and zero-width spaces do not count")
+        << QString::fromUtf8("abcdefgh\u00A0ijklmno\u200B").toUtf8() << 2;
 }
 
 void TstCli::keyRules()
@@ -229,6 +245,42 @@ void TstCli::keyRules()
     const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, "text", key);
     QCOMPARE(e.code, code);
     QCOMPARE(QFileInfo::exists(out), code == 0);
+}
+
+void TstCli::everyKeyLetterCounts_data()
+{
+    QTest::addColumn<QByteArray>("decryptKey");
+    QTest::addColumn<int>("code");
+    QTest::newRow("only the Latin letters") << QByteArray("abcdefghijklmnop") << 3;
+    QTest::newRow("other case")
+        << QString::fromUtf8("абвгдежзийклмнопрABCDEFGHIJKLMNOP").toUtf8() << 0;
+    QTest::newRow("spaces of every kind")
+        << QString::fromUtf8("АБВГ ДЕЖЗ\u00A0ИЙКЛ\u200BМНОПР\tabcd efgh ijkl mnop").toUtf8() << 0;
+}
+
+// A message encrypted under a key with Cyrillic capitals opens only with
+// those letters, in either case.
+void TstCli::everyKeyLetterCounts()
+{
+    QFETCH(QByteArray, decryptKey);
+    QFETCH(int, code);
+    const QByteArray key = QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПРabcdefghijklmnop").toUtf8();
+    const QString out = path(QStringLiteral("cyrillic.zip"));
+    QCOMPARE(run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, "under a Cyrillic key", key)
+                 .code,
+             0);
+
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out}, QByteArray(),
+                      decryptKey);
+    QCOMPARE(d.code, code);
+    QCOMPARE(d.out, code == 0 ? QByteArray("under a Cyrillic key") : QByteArray());
+
+    // The checksum tells the two keys apart exactly when the message does.
+    const Run a = run({QStringLiteral("checksum")}, QByteArray(), key);
+    const Run b = run({QStringLiteral("checksum")}, QByteArray(), decryptKey);
+    QCOMPARE(a.code, 0);
+    QCOMPARE(b.code, 0);
+    QCOMPARE(a.out == b.out, code == 0);
 }
 
 void TstCli::roundTripFromStandardInput_data()
@@ -458,6 +510,87 @@ void TstCli::messagesInSavedLanguage()
     QCOMPARE(german.code, 2);
     QCOMPARE(german.err, germanText.toUtf8() + '\n');
     QVERIFY(germanText != PT(411));
+}
+
+void TstCli::runsWithoutCoreDumps()
+{
+    // A key file that is a pipe holds the tool at its key, past its start-up,
+    // while its limits are read from outside.
+    const QString fifo = path(QStringLiteral("key.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SEALPOST_KEY"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    process.setProcessEnvironment(env);
+    // The tool starts with core dumps allowed, so that only the tool itself
+    // can have turned them off.
+    struct rlimit allowed {};
+    QCOMPARE(::getrlimit(RLIMIT_CORE, &allowed), 0);
+    if (allowed.rlim_max == 0 && ::geteuid() != 0)
+        QSKIP("core dumps cannot be allowed here, so their being turned off cannot be seen");
+    if (allowed.rlim_max == 0)
+        allowed.rlim_max = 1 << 20;
+    allowed.rlim_cur = allowed.rlim_max;
+    process.setChildProcessModifier([allowed] {
+        ::setsid();
+        ::setrlimit(RLIMIT_CORE, &allowed);
+    });
+    process.start(m_program, {QStringLiteral("checksum"), QStringLiteral("--key-file"), fifo});
+    QVERIFY(process.waitForStarted());
+
+    // Opening the writing end succeeds once the tool has opened the reading end.
+    int writer = -1;
+    QDeadlineTimer deadline(30000);
+    while (writer < 0 && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            QTest::qWait(10);
+    }
+    QVERIFY2(writer >= 0, process.readAllStandardError().constData());
+
+    const QString proc = QStringLiteral("/proc/%1").arg(process.processId());
+    const QByteArray limits = readFile(proc + QStringLiteral("/limits"));
+    const QRegularExpression coreLimit(QStringLiteral("^Max core file size\\s+(\\S+)\\s+(\\S+)"),
+                                       QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = coreLimit.match(QString::fromLatin1(limits));
+    QVERIFY2(match.hasMatch(), limits.constData());
+    QCOMPARE(match.captured(1), QStringLiteral("0"));
+    QCOMPARE(match.captured(2), QStringLiteral("0"));
+    // The /proc entries of a process that may not be dumped belong to root;
+    // run as root the owner tells nothing.
+    if (::getuid() != 0) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(proc + QStringLiteral("/status")).constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(0));
+    }
+
+    const QByteArray line = kKey + '\n';
+    QCOMPARE(::write(writer, line.constData(), static_cast<size_t>(line.size())),
+             ssize_t(line.size()));
+    ::close(writer);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(),
+             QByteArray::number(CRC::KeyChecksum(QString::fromUtf8(kKey))) + '\n');
+}
+
+void TstCli::linksNoWindowSystemLibrary()
+{
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        QSKIP("ldd is not installed");
+    QProcess process;
+    process.start(ldd, {m_program});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString libraries = QString::fromLocal8Bit(process.readAllStandardOutput());
+    // The listing is a real one: the tool does link Qt Core.
+    QVERIFY2(libraries.contains(QLatin1String("libQt6Core")), qPrintable(libraries));
+    const QRegularExpression windowSystem(QStringLiteral("Qt6(Widgets|Gui|DBus)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!libraries.contains(windowSystem), qPrintable(libraries));
 }
 
 QTEST_GUILESS_MAIN(TstCli)

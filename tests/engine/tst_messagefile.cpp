@@ -359,6 +359,13 @@ void TstMessageFile::cipherKey_data()
     QTest::newRow("accented letters upper-cased")
         << QStringLiteral("äöüäöüäöüäöüäöüä") << QStringLiteral("ÄÖÜÄÖÜÄÖÜÄÖÜÄÖÜÄ").repeated(4);
     QTest::newRow("only spaces") << QStringLiteral("    ") << QString();
+    // Every letter counts, whatever the low byte of its code unit.
+    const QString cyrillic = QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПРABCDEFGHIJKLMNOP");
+    QTest::newRow("Cyrillic capitals kept")
+        << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПРabcdefghijklmnop") << cyrillic + cyrillic.left(31);
+    // A sharp s has no one-character capital: sixteen stay sixteen.
+    QTest::newRow("sharp s not doubled")
+        << QString::fromUtf8("ßßßßßßßßßßßßßßßß") << QString::fromUtf8("ß").repeated(64);
 }
 
 void TstMessageFile::cipherKey()

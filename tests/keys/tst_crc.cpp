@@ -42,20 +42,87 @@ private slots:
             << QStringLiteral("ab\tcd\r\nef") << QStringLiteral("ABCDEF");
         QTest::newRow("accented letters")
             << QString::fromUtf8("äöü éà ñ") << QString::fromUtf8("ÄÖÜÉÀÑ");
-        // Code units whose low byte is 0..32 are dropped though they are
-        // printable: U+2020 (low byte 0x20) and U+0100 (low byte 0x00).
-        QTest::newRow("low byte 32 or less")
-            << QString::fromUtf8("x\u2020y\u0100z") << QStringLiteral("XYZ");
-        // U+0152 has low byte 0x52: kept.
+        // Printable characters are kept whatever the low byte of their code
+        // unit: U+2020 (0x20), U+0100 (0x00), U+0152 (0x52).
+        QTest::newRow("printable with a low byte of 32 or less")
+            << QString::fromUtf8("x\u2020y\u0100z") << QString::fromUtf8("X\u2020Y\u0100Z");
         QTest::newRow("low byte above 32")
             << QString::fromUtf8("a\u0152") << QString::fromUtf8("A\u0152");
         QTest::newRow("byte 33 kept") << QStringLiteral("!") << QStringLiteral("!");
+        // Cyrillic capitals U+0410..U+0420 have low bytes 0x10..0x20.
+        QTest::newRow("Cyrillic capitals")
+            << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПР") << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПР");
+        QTest::newRow("Cyrillic small letters")
+            << QString::fromUtf8("абвгдежзийклмнопр") << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПР");
+        QTest::newRow("A macron, G dot, CJK")
+            << QString::fromUtf8("āĀ ġĠ 一") << QString::fromUtf8("ĀĀĠĠ一");
+        // The low surrogate of U+1F600 is 0xDE00.
+        QTest::newRow("supplementary symbol kept whole")
+            << QString::fromUtf8("a😀b") << QString::fromUtf8("A😀B");
+        QTest::newRow("supplementary letter upper-cased")
+            << QString::fromUtf8("\U00010428\U00010429") << QString::fromUtf8("\U00010400\U00010401");
+        // Letters without a one-character capital stay as they are.
+        QTest::newRow("sharp s: 8 stay 8")
+            << QString::fromUtf8("ßßßßßßßß") << QString::fromUtf8("ßßßßßßßß");
+        QTest::newRow("sharp s in a word")
+            << QString::fromUtf8("straße") << QString::fromUtf8("STRAßE");
+        QTest::newRow("n with apostrophe, ff ligature")
+            << QString::fromUtf8("ŉﬀ") << QString::fromUtf8("ŉﬀ");
+        QTest::newRow("dotted capital I stays one character")
+            << QString::fromUtf8("İi") << QString::fromUtf8("İI");
+        QTest::newRow("title-case digraph") << QString::fromUtf8("ǅǆ") << QString::fromUtf8("ǄǄ");
+        QTest::newRow("DEL and C1 controls dropped")
+            << QString::fromUtf8("a\u007fb\u0080c\u0085d") << QStringLiteral("ABCD");
+        QTest::newRow("tab, line break, zero-width space, no-break space dropped")
+            << QString::fromUtf8("a\tb\nc\u200Bd\u00A0e") << QStringLiteral("ABCDE");
+        QTest::newRow("other format characters dropped")
+            << QString::fromUtf8("a\u200Eb\uFEFFc\u00ADd\u2060e") << QStringLiteral("ABCDE");
+        QTest::newRow("other white space dropped")
+            << QString::fromUtf8("a\u3000b\u2028c\u2029d\u2003e") << QStringLiteral("ABCDE");
+        QTest::newRow("decomposed letter composed")
+            << QString::fromUtf8("e\u0301") << QString::fromUtf8("É");
+        // What is dropped or upper-cased can leave a letter and a mark that
+        // compose; the result is composed too.
+        QTest::newRow("mark after a dropped character")
+            << QString::fromUtf8("e\u200B\u0301") << QString::fromUtf8("É");
+        QTest::newRow("mark after upper-casing")
+            << QString::fromUtf8("i\u0307") << QString::fromUtf8("İ");
     }
     void normalizeKey()
     {
         QFETCH(QString, key);
         QFETCH(QString, normalized);
         QCOMPARE(CRC::NormalizeKey(key), normalized);
+        // A normalised key is its own normal form, so the length and the
+        // checksum of a key field's text and of its normalised form agree.
+        QCOMPARE(CRC::NormalizeKey(normalized), normalized);
+    }
+
+    // Keys that look alike but are different keys: neither the normalised
+    // text nor the checksum may match.
+    void differentKeys_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("sharp s and SS")
+            << QString::fromUtf8("straße") << QStringLiteral("STRASSE");
+        QTest::newRow("eight sharp s and sixteen S")
+            << QString::fromUtf8("ßßßßßßßß") << QStringLiteral("SSSSSSSSSSSSSSSS");
+        QTest::newRow("Cyrillic capitals in front")
+            << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПРabcdefghijklmnop")
+            << QStringLiteral("abcdefghijklmnop");
+        QTest::newRow("A macron, G dot, CJK inside")
+            << QString::fromUtf8("abcdĀefghĠijkl一mnop") << QStringLiteral("abcdefghijklmnop");
+        QTest::newRow("dotted capital I and plain I")
+            << QString::fromUtf8("İSTANBUL") << QStringLiteral("ISTANBUL");
+    }
+    void differentKeys()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(CRC::NormalizeKey(a) != CRC::NormalizeKey(b));
+        QVERIFY(CRC::Crc32Hex(CRC::NormalizeKey(a)) != CRC::Crc32Hex(CRC::NormalizeKey(b)));
+        QVERIFY(CRC::KeyChecksum(a) != CRC::KeyChecksum(b));
     }
 
     void knownChecksums_data()
@@ -146,6 +213,14 @@ private slots:
         QTest::newRow("line breaks") << QStringLiteral("abcdefghijklmnop") << QStringLiteral("abcd\r\nefgh\nijklmnop");
         QTest::newRow("case") << QStringLiteral("Hello World 2024") << QStringLiteral("hELLO wORLD 2024");
         QTest::newRow("accented case") << QString::fromUtf8("schlüssel ärger") << QString::fromUtf8("SCHLÜSSEL ÄRGER");
+        QTest::newRow("Cyrillic case")
+            << QString::fromUtf8("абвгдежзийклмнопр") << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПР");
+        QTest::newRow("supplementary case")
+            << QString::fromUtf8("\U00010428\U00010429 key") << QString::fromUtf8("\U00010400\U00010401 KEY");
+        QTest::newRow("decomposed and precomposed")
+            << QString::fromUtf8("cafe\u0301 schlu\u0308ssel") << QString::fromUtf8("café schlüssel");
+        QTest::newRow("no-break and zero-width spaces")
+            << QString::fromUtf8("secret\u00A0key\u200Bone") << QStringLiteral("secret key one");
     }
     void checksumIgnoresCaseAndBlanks()
     {

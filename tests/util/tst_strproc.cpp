@@ -66,6 +66,20 @@ private slots:
                                   << QString::fromUtf8("ärger über öl, ça va")
                                   << QString::fromUtf8("ÄRGER ÜBER ÖL, ÇA VA") << 3 << 1;
         QTest::newRow("empty") << QString() << QString() << QString() << 0 << 0;
+        // Each character maps to exactly one character: letters whose case
+        // mapping is several characters stay as they are.
+        QTest::newRow("no one-character mapping") << QString::fromUtf8("Straße ŉ ﬀ İ")
+                                                  << QString::fromUtf8("straße ŉ ﬀ İ")
+                                                  << QString::fromUtf8("STRAßE ŉ ﬀ İ") << 0 << 0;
+        QTest::newRow("Cyrillic and Greek") << QString::fromUtf8("Жж Σσ")
+                                            << QString::fromUtf8("жж σσ")
+                                            << QString::fromUtf8("ЖЖ ΣΣ") << 0 << 0;
+        QTest::newRow("supplementary letters")
+            << QString::fromUtf8("\U00010400\U00010428x") << QString::fromUtf8("\U00010428\U00010428x")
+            << QString::fromUtf8("\U00010400\U00010400X") << 0 << 0;
+        QTest::newRow("accented letter beside a sharp s") << QString::fromUtf8("ßÄß")
+                                                          << QString::fromUtf8("ßäß")
+                                                          << QString::fromUtf8("ßÄß") << 1 << 0;
     }
     void caseConversion()
     {
@@ -105,6 +119,8 @@ private slots:
                                << QString::fromUtf8("Ärger.TXT");
         QTest::newRow("trailing separator") << "/home/u/" << false << "";
         QTest::newRow("spaces kept") << "/a b/my file.PDF" << true << "my file.pdf";
+        QTest::newRow("dotted capital I stays one character")
+            << QString::fromUtf8("/x/İZMİR.TXT") << true << QString::fromUtf8("İzmİr.txt");
     }
     void fileNameOfPath()
     {
@@ -126,6 +142,8 @@ private slots:
         QTest::newRow("ends in dot") << "/x/name." << false << "";
         QTest::newRow("no dot") << "noext" << false << "";
         QTest::newRow("accented") << QString::fromUtf8("/x/a.ÄB") << true << QString::fromUtf8("äb");
+        QTest::newRow("one character each") << QString::fromUtf8("/x/a.İЖ") << true
+                                            << QString::fromUtf8("İж");
     }
     void fileExtension()
     {
