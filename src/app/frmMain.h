@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class frmKeyboardWithDisplay;
 class frmRandomnessGraphic;
 
 class frmMain final : public QWidget, public EncDecMsg2::MessageWindow {
@@ -73,8 +74,10 @@ public:
     QLabel *lblTarrowSystems = nullptr;
     QTimer *Clock = nullptr;
 
-    // The randomness report, created during start-up and kept hidden.
+    // The randomness report and the key dialog, created during start-up and
+    // kept hidden while not in use.
     frmRandomnessGraphic *RandomnessReport() const { return m_randomnessReport; }
+    frmKeyboardWithDisplay *KeyDialog() const { return m_keyDialog; }
 
     // Start-up. Returns false when the program texts could not be loaded (the
     // user has been told); the program must then end without showing a window.
@@ -84,19 +87,30 @@ public:
     void ClearRM() override;
     void cboLanguage_Click();
 
-    // Mode switches.
+    // Modes and the two commands.
     void optEncrypt_Click();
     void optDecrypt_Click();
+    void cmdEncryptMessage_Click();
+    void cmdDecryptMessage_Click();
 
     // Key row.
+    void cmdQuickKey_Click();
+    void txbQuickKey_Click();
     void cmdClearQuickKey_Click();
     void cmdHideShowQuickKey_Click();
+    // Shows or hides the small buttons and the no-key label after the key
+    // field, and takes the field as the key; only while the key is shown.
     void UpdateKeyControls();
     void SetTheFocus();
 
-    // File rows. Index 1 in decrypt mode chooses the folder for a received
-    // appended file; the other rows' choosers come with the file commands.
+    // File rows: index 0 the upper row, 1 the lower row; what a row holds
+    // depends on the mode.
     void cmdSpecifyFile_Click(int index) override;
+    void cmdClearFile_Click(int index);
+    void txbFile_Click(int index);
+    // The warning for a file that is too large: intI 0 a text file to load,
+    // 1 a file to append.
+    void TooLargeErrMsg(const QString &strMsg, int intI);
 
     // The key field as the status line of a run: the text in red, bold and
     // centred (red text marks a run in progress), and back to the plain key
@@ -135,9 +149,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
+    void ConnectControls();
+    bool AskToShowHiddenKey();
+    // Whether the key is hidden: the hide/show button offers to show it.
+    bool KeyHidden() const;
     void InitializeMainWindow();
     void FillLanguageList();
     void SetButtonFontSizes();
@@ -148,4 +167,5 @@ private:
 
     bool blnViewRandomnessEnabled = false;
     frmRandomnessGraphic *m_randomnessReport = nullptr;
+    frmKeyboardWithDisplay *m_keyDialog = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "views/frmRandomnessGraphic.h"
 
-#include "platform/Twips.h"
+#include "forms/Factories.h"
+#include "forms/Look.h"
+#include "forms/Placement.h"
+#include "forms/Twips.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,21 +19,17 @@ int px(int twips)
     return Twips::ToPixels(twips);
 }
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 bool validIndex(int index)
 {
     return index == 0 || index == 1;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, int index, const QRect &where)
+// The report's labels read from their top left corner.
+QLabel *makeLabel(QWidget *parent, const char *name, int index, int left, int top, int width,
+                  int height)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index));
-    label->setGeometry(where);
+    QLabel *label = forms::MakeLabel(parent, forms::Indexed(name, index), QString());
+    forms::Place(label, left, top, width, height);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -69,37 +68,30 @@ frmRandomnessGraphic::frmRandomnessGraphic(QWidget *parent)
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmRandomnessGraphic"));
-    setFixedSize(px(8430), px(5220));
+    forms::SetClientSize(this, 8430, 5220);
     setSizeGripEnabled(false);
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(128, 255, 255));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    forms::SetBackColor(this, 0x00FFFF80); // RGB(128, 255, 255)
 
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9.75);
     setFont(font);
 
-    Label1[0] = makeLabel(this, "Label1", 0, twipsRect(360, 120, 2775, 330));
-    Label1[1] = makeLabel(this, "Label1", 1, twipsRect(4425, 120, 2295, 330));
-    lblSize[0] = makeLabel(this, "lblSize", 0, twipsRect(349, 460, 2850, 330));
-    lblSize[1] = makeLabel(this, "lblSize", 1, twipsRect(4420, 460, 2850, 330));
-    lblRandomness[0] = makeLabel(this, "lblRandomness", 0, twipsRect(345, 795, 3810, 330));
-    lblRandomness[1] = makeLabel(this, "lblRandomness", 1, twipsRect(4425, 795, 3810, 330));
+    Label1[0] = makeLabel(this, "Label1", 0, 360, 120, 2775, 330);
+    Label1[1] = makeLabel(this, "Label1", 1, 4425, 120, 2295, 330);
+    lblSize[0] = makeLabel(this, "lblSize", 0, 349, 460, 2850, 330);
+    lblSize[1] = makeLabel(this, "lblSize", 1, 4420, 460, 2850, 330);
+    lblRandomness[0] = makeLabel(this, "lblRandomness", 0, 345, 795, 3810, 330);
+    lblRandomness[1] = makeLabel(this, "lblRandomness", 1, 4425, 795, 3810, 330);
 
-    const QRect plotPlaces[2] = {twipsRect(240, 1140, 3870, 3870),
-                                 twipsRect(4320, 1140, 3870, 3870)};
+    const int plotLefts[2] = {240, 4320};
     for (int i = 0; i < 2; ++i) {
-        picPic[i] = new RandomnessPlot(this);
-        picPic[i]->setObjectName(QStringLiteral("picPic_%1").arg(i));
-        picPic[i]->setGeometry(plotPlaces[i]);
+        picPic[i] = forms::Make<RandomnessPlot>(this, forms::Indexed("picPic", i));
+        forms::Place(picPic[i], plotLefts[i], 1140, 3870, 3870);
     }
 
-    cmdClose = new QPushButton(this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setGeometry(twipsRect(6880, 120, 1265, 330));
-    cmdClose->setAutoDefault(false);
+    cmdClose = forms::MakeButton(this, QStringLiteral("cmdClose"), QString());
+    forms::Place(cmdClose, 6880, 120, 1265, 330);
     connect(cmdClose, &QPushButton::clicked, this, &frmRandomnessGraphic::cmdClose_Click);
 }
 

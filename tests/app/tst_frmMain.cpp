@@ -1,8 +1,8 @@
 // The main window's start-up: its controls and their first state, the saved
 // language and switching it, and a start without program texts.
 
-#include "app/TS_common.h"
-#include "platform/Twips.h"
+#include "forms/TS_common.h"
+#include "forms/Twips.h"
 #include "app/frmMain.h"
 #include "engine/RandomnessReport.h"
 #include "engine/WorkFolder.h"

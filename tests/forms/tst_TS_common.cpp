@@ -1,8 +1,8 @@
 // The form-wide control helpers on a small window with one control of each
 // kind, a control inside a frame, and kinds the helpers must leave alone.
 
-#include "app/TS_common.h"
-#include "platform/Twips.h"
+#include "forms/TS_common.h"
+#include "forms/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

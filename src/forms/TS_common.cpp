@@ -1,6 +1,6 @@
-#include "app/TS_common.h"
+#include "forms/TS_common.h"
 
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 
 #include <QCheckBox>
 #include <QColor>

@@ -1,0 +1,205 @@
+// The two modes and the two commands: switching between encrypting a
+// message and decrypting a received one, and running either with the window
+// frozen and the key field showing the working status.
+
+#include "app/frmMain.h"
+
+#include "app/frmMainDesign.h"
+#include "engine/EncDecMsg2.h"
+#include "files/FileProc.h"
+#include "forms/Look.h"
+#include "forms/Placement.h"
+#include "forms/TS_common.h"
+#include "platform/Services.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace forms;
+using namespace frmMainDesign;
+
+bool frmMain::RunInProgress() const
+{
+    return ForeColor(txbQuickKey, QPalette::Text) == Red;
+}
+
+void frmMain::optEncrypt_Click()
+{
+    if (RunInProgress())
+        return;
+    cmdLoadSaveTextbox[0]->setEnabled(true);
+    SetBold(optEncrypt, true);
+    SetBold(optDecrypt, false);
+    optEncrypt->repaint();
+    optDecrypt->repaint();
+    blnEncrypt = true;
+    txbText->setReadOnly(false);
+    // Keep the decrypt-mode file texts; show the encrypt-mode ones.
+    strFileBoxText[1] = txbFile[0]->text();
+    strFileBoxText[3] = txbFile[1]->text();
+    txbFile[0]->setText(strFileBoxText[0]);
+    txbFile[1]->setText(strFileBoxText[2]);
+    Frame1->setVisible(true);
+    cmdSpecifyFile[0]->setText(strSpecifyFileCaption[0]);
+    cmdSpecifyFile[0]->setEnabled(true);
+    txbFile[0]->setEnabled(true);
+    cmdViewCiphertext->setEnabled(blnViewRandomnessEnabled);
+    cmdSpecifyFile[1]->setText(strSpecifyFileCaption[2]);
+    cmdSpecifyFile[1]->setEnabled(true);
+    cmdSpecifyFile[1]->setVisible(true);
+    cmdSpecifyFile[1]->raise();
+    txbFile[1]->setEnabled(true);
+    cmdClearFile[1]->setVisible(!txbFile[1]->text().isEmpty());
+    cmdEncryptMessage->setEnabled(true);
+    cmdDecryptMessage->setEnabled(false);
+    UpdateClipboardLabel();
+    optEncrypt->repaint();
+    SetTheFocus();
+}
+
+void frmMain::optDecrypt_Click()
+{
+    cmdLoadSaveTextbox[0]->setEnabled(false);
+    SetWidth(optEncrypt, 3600);
+    SetLeft(optDecrypt, 3800);
+    SetWidth(optDecrypt, 4300);
+    SetBold(optEncrypt, false);
+    SetBold(optDecrypt, true);
+    optEncrypt->repaint();
+    optDecrypt->repaint();
+    blnEncrypt = false;
+    txbText->setReadOnly(true);
+    // Keep the encrypt-mode file texts; show the decrypt-mode ones.
+    strFileBoxText[0] = txbFile[0]->text();
+    strFileBoxText[2] = txbFile[1]->text();
+    txbFile[0]->setText(strFileBoxText[1]);
+    txbFile[1]->setText(strFileBoxText[3]);
+    Frame1->setVisible(false);
+    cmdSpecifyFile[1]->setVisible(false);
+    lblAppendedFile->setVisible(true);
+    cmdSpecifyFile[0]->setText(strSpecifyFileCaption[1]);
+    cmdSpecifyFile[0]->setEnabled(true);
+    txbFile[0]->setEnabled(true);
+    blnViewRandomnessEnabled = cmdViewCiphertext->isEnabled();
+    cmdViewCiphertext->setEnabled(false);
+    cmdClearFile[1]->setVisible(false);
+    cmdEncryptMessage->setEnabled(false);
+    cmdDecryptMessage->setEnabled(true);
+    UpdateClipboardLabel();
+    optDecrypt->repaint();
+    if (txbFile[1]->text().isEmpty())
+        cmdSpecifyFile[1]->setEnabled(false);
+    SetTheFocus();
+}
+
+void frmMain::cmdEncryptMessage_Click()
+{
+    // A run is under way (its key field is red): no second one.
+    if (RunInProgress())
+        return;
+    // 1., 2.
+    if (strQuickKey.isEmpty()) {
+        EncDecMsg2::NoKeyErrorMsg(*this);
+        return;
+    }
+    if (KeyHidden() && AskToShowHiddenKey())
+        return;
+    // 3.
+    cmdSpecifyFile[1]->setVisible(true);
+    lblAppendedFile->setVisible(false);
+    cmdSpecifyFile[1]->raise();
+    // 4. An existing output file is replaced only when the user says so.
+    if (FileProc::FileExists(txbFile[1]->text())) {
+        if (platform::messageBox(this, PT(92), PT(91), platform::Buttons::YesNo,
+                                 platform::Icon::Exclamation, platform::Button::No)
+            != platform::Button::Yes)
+            return;
+    }
+    // 5. - 8. Frozen but for Quit; the text fields stay scrollable.
+    const QString keyText = txbQuickKey->text();
+    TS_common::EnableControls(this, false, false, false, true, false);
+    cmdQuit->setEnabled(true);
+    optEncrypt->setChecked(true);
+    // 9. The engine sets the working status itself and reports every outcome.
+    EncDecMsg2::EncryptMessage(*this);
+    // 10. - 13.
+    TS_common::EnableControls(this, true, false, false, true, false);
+    RestoreKeyField(keyText);
+    cmdDecryptMessage->setEnabled(false);
+    cmdViewCiphertext->setEnabled(EncDecMsg2::dblRandomnessMeasure[0] > 0
+                                  && EncDecMsg2::dblRandomnessMeasure[1] > 0);
+    SetTheFocus();
+}
+
+void frmMain::cmdDecryptMessage_Click()
+{
+    if (RunInProgress())
+        return;
+    // 1., 2.
+    if (strQuickKey.isEmpty()) {
+        EncDecMsg2::NoKeyErrorMsg(*this);
+        return;
+    }
+    if (KeyHidden() && AskToShowHiddenKey())
+        return;
+    // 3. - 6. No message and no appended file is shown until decryption
+    // restores them.
+    txbText->clear();
+    cmdSpecifyFile[1]->setVisible(false);
+    lblAppendedFile->setVisible(false);
+    cmdSpecifyFile[1]->raise();
+    txbFile[1]->clear();
+    strFileBoxText[3].clear();
+    Frame1->setVisible(false);
+    blnViewRandomnessEnabled = false;
+    repaint();
+    // 7., 8.
+    const QString keyText = txbQuickKey->text();
+    ShowWorkingStatus(EncDecMsg2::WorkingStatus(85));
+    TS_common::EnableControls(this, false, false, false, true, false);
+    cmdQuit->setEnabled(true);
+    // 9.
+    EncDecMsg2::DecryptMessage(*this);
+    // 10. - 12.
+    TS_common::EnableControls(this, true, false, false, true, false);
+    RestoreKeyField(keyText);
+    cmdEncryptMessage->setEnabled(false);
+    cmdViewCiphertext->setEnabled(false);
+    SetTheFocus();
+}
+
+// Asks whether to show a hidden key before a run. Yes shows it and stops
+// the command (true), so that the user can look at the key first.
+bool frmMain::AskToShowHiddenKey()
+{
+    const platform::Button answer = platform::messageBox(
+        this, PT(117), PT(115) + QLatin1Char('\n') + PT(116), platform::Buttons::YesNo,
+        platform::Icon::Question, platform::Button::Yes);
+    if (answer == platform::Button::Yes) {
+        cmdHideShowQuickKey_Click();
+        return true;
+    }
+    return false;
+}
+
+// The look goes first, so that the text never shows as an ordinary key.
+void frmMain::ShowWorkingStatus(const QString &text)
+{
+    SetForeColor(txbQuickKey, Red, QPalette::Text);
+    SetBold(txbQuickKey, true);
+    txbQuickKey->setAlignment(Qt::AlignCenter);
+    txbQuickKey->setText(text);
+    txbQuickKey->repaint();
+}
+
+void frmMain::RestoreKeyField(const QString &keyText)
+{
+    SetForeColor(txbQuickKey, Black, QPalette::Text);
+    SetBold(txbQuickKey, false);
+    txbQuickKey->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    txbQuickKey->setText(keyText);
+}

@@ -1,0 +1,123 @@
+// The main window as the message engine sees it: the message, the file
+// rows, the key, the captions used as titles and the appended-file row.
+
+#include "app/frmMain.h"
+
+#include "views/frmRandomnessGraphic.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextDocument>
+
+// The message exactly as typed. QPlainTextEdit::toPlainText would also turn
+// no-break spaces into plain spaces and so change the message; only the
+// document's paragraph and line separators become "\n".
+QString frmMain::messageText() const
+{
+    QString text = txbText->document()->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // beginning of a frame
+        case 0xFDD1: // end of a frame
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+void frmMain::setMessageText(const QString &text)
+{
+    txbText->setPlainText(text);
+}
+
+QString frmMain::fileText(int index) const
+{
+    return (index == 0 || index == 1) ? txbFile[index]->text() : QString();
+}
+
+void frmMain::setFileText(int index, const QString &text)
+{
+    if (index == 0 || index == 1)
+        txbFile[index]->setText(text);
+}
+
+void frmMain::setFileEnabled(int index, bool enabled)
+{
+    if (index == 0 || index == 1)
+        txbFile[index]->setEnabled(enabled);
+}
+
+// The run is over as far as the engine is concerned: the field is emptied
+// but stays red until the command that started the run restores it.
+void frmMain::clearStatus()
+{
+    txbQuickKey->clear();
+    txbQuickKey->repaint();
+}
+
+void frmMain::redraw()
+{
+    repaint();
+}
+
+QString frmMain::encryptButtonCaption() const
+{
+    return cmdEncryptMessage->text();
+}
+
+QString frmMain::decryptButtonCaption() const
+{
+    return cmdDecryptMessage->text();
+}
+
+QString frmMain::encryptOptionCaption() const
+{
+    return optEncrypt->text();
+}
+
+bool frmMain::encryptOptionSelected() const
+{
+    return optEncrypt->isChecked();
+}
+
+void frmMain::setRandomnessButtonEnabled(bool enabled)
+{
+    cmdViewCiphertext->setEnabled(enabled);
+}
+
+EncDecMsg2::RandomnessView *frmMain::randomnessView()
+{
+    return m_randomnessReport;
+}
+
+void frmMain::setLowerRowVisible(bool visible)
+{
+    Frame1->setVisible(visible);
+}
+
+void frmMain::setSecondFileButtonEnabled(bool enabled)
+{
+    cmdSpecifyFile[1]->setEnabled(enabled);
+}
+
+void frmMain::setSecondFileButtonVisible(bool visible)
+{
+    cmdSpecifyFile[1]->setVisible(visible);
+}
+
+void frmMain::setAppendedFileLabel(const QString &caption, bool visible)
+{
+    lblAppendedFile->setText(caption);
+    lblAppendedFile->setVisible(visible);
+    if (visible)
+        lblAppendedFile->raise();
+}

@@ -1,0 +1,167 @@
+// The two file rows: choosing the file to append, the output file, the
+// received message and the folder for a received appended file; clearing a
+// row; and the warning for a file that is too large.
+
+#include "app/frmMain.h"
+
+#include "app/frmMainDesign.h"
+#include "engine/WorkFolder.h"
+#include "files/folder.h"
+#include "platform/Services.h"
+#include "util/StrProc.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
+#include <sys/stat.h>
+
+using namespace frmMainDesign;
+using platform::Icon;
+
+namespace {
+
+// A Qt file-dialog filter: the description and its pattern.
+QString Filter(int description, const QString &pattern)
+{
+    return PT(description) + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+// Asks for a file; empty when the user cancels or the dialog fails.
+QString ChooseFile(QWidget *owner, bool save, const QString &title, const QString &filter)
+{
+    platform::FileDialogRequest request;
+    request.save = save;
+    request.title = title;
+    request.filter = filter;
+    const platform::FileDialogResult result =
+        platform::services().fileDialog->run(owner, request);
+    return result.error.isEmpty() ? result.fileName : QString();
+}
+
+// What a path names, links followed: a regular file with its size, or
+// something else (a folder, a pipe, a device) that cannot travel with a
+// message, or nothing at all.
+enum class PathKind { Missing, RegularFile, Other };
+
+PathKind KindOfPath(const QString &path, qint64 &size)
+{
+    struct stat info {};
+    size = 0;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return PathKind::Missing;
+    if (!S_ISREG(info.st_mode))
+        return PathKind::Other;
+    size = static_cast<qint64>(info.st_size);
+    return PathKind::RegularFile;
+}
+
+void Warn(QWidget *owner, const QString &title, const QString &text)
+{
+    platform::messageBox(owner, title, text, platform::Buttons::Ok, Icon::Exclamation);
+}
+
+} // namespace
+
+void frmMain::cmdSpecifyFile_Click(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    if (blnEncrypt && index == 0) {
+        // The file to append.
+        const QString chosen =
+            ChooseFile(this, false, strSpecifyFileCaption[0], Filter(48, QStringLiteral("*")));
+        if (!chosen.isEmpty()) {
+            // The report no longer matches the message that will be sent.
+            cmdViewCiphertext->setEnabled(false);
+            blnViewRandomnessEnabled = false;
+            const QString path = chosen.trimmed();
+            EncDecMsg2::SetSizeLimits();
+            if (StrProc::FileNameOfPath(path, true).size() > EncDecMsg2::lngMaxFileNameLength) {
+                Warn(this, PT(51), PT(61));
+                return;
+            }
+            qint64 size = 0;
+            const PathKind kind = KindOfPath(path, size);
+            if (kind == PathKind::Other) {
+                Warn(this, PT(51), PT(416) + QStringLiteral("\n") + path);
+            } else if (size > EncDecMsg2::lngMaxAppendedFileSize) {
+                TooLargeErrMsg(path + QStringLiteral("\n") + PT(49) + QStringLiteral(": ")
+                                   + StrProc::FormatKb(static_cast<qint32>(
+                                       qMin<qint64>(size, std::numeric_limits<qint32>::max()))),
+                               1);
+            } else if (size > 0) {
+                strFileBoxText[0] = chosen;
+                txbFile[0]->setText(chosen);
+                cmdClearFile[0]->setVisible(true);
+            } else {
+                Warn(this, PT(51), PT(50) + QStringLiteral("\n") + path);
+            }
+        }
+    } else if (blnEncrypt) {
+        // The output file: any name may be typed; whether an existing file
+        // may be replaced is asked when encrypting.
+        const QString chosen = ChooseFile(this, true, strSpecifyFileCaption[2] + QStringLiteral("--")
+                                                          + PT(89),
+                                          Filter(88, QStringLiteral("*.zip")));
+        if (!chosen.isEmpty()) {
+            strFileBoxText[2] = chosen;
+            txbFile[1]->setText(chosen);
+            cmdClearFile[1]->setVisible(true);
+        }
+    } else if (index == 0) {
+        // The received message.
+        const QString chosen = ChooseFile(this, false, strSpecifyFileCaption[1] + QStringLiteral("--")
+                                                           + PT(89),
+                                          Filter(88, QStringLiteral("*.zip")));
+        if (!chosen.isEmpty()) {
+            strFileBoxText[1] = chosen;
+            txbFile[0]->setText(chosen);
+            cmdClearFile[0]->setVisible(true);
+        }
+    } else {
+        // The folder for a received appended file. A cancelled browse is
+        // stored too (decryption then asks what to do), but the field keeps
+        // showing the folder chosen before.
+        strFolderForAppendedFile = folder::BrowseForFolder(this, PT(394), true);
+        if (!strFolderForAppendedFile.isEmpty())
+            txbFile[1]->setText(strFolderForAppendedFile);
+    }
+    SetTheFocus();
+}
+
+void frmMain::cmdClearFile_Click(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    txbFile[index]->clear();
+    strFileBoxText[2 * index + (blnEncrypt ? 0 : 1)].clear();
+    cmdClearFile[index]->setVisible(false);
+}
+
+// A click on an empty file field chooses its file, as the row's button does.
+void frmMain::txbFile_Click(int index)
+{
+    if (RunInProgress() || (index != 0 && index != 1))
+        return;
+    if (txbFile[index]->text().isEmpty())
+        cmdSpecifyFile_Click(index);
+}
+
+void frmMain::TooLargeErrMsg(const QString &strMsg, int intI)
+{
+    const bool german = Language::intLanguage == Language::intGerman;
+    if (intI == 0) {
+        Warn(this, PT(58),
+             strMsg + QStringLiteral("\n\n") + PT(60) + QLatin1Char(' ')
+                 + StrProc::FormatBytesAndKb(EncDecMsg2::lngMaxTextLength, german));
+    } else if (intI == 1) {
+        Warn(this, PT(59),
+             strMsg + QStringLiteral("\n\n") + PT(405) + QLatin1Char('\n') + PT(406)
+                 + QLatin1Char(' ')
+                 + StrProc::FormatBytesAndKb(EncDecMsg2::lngMaxAppendedFileSize, german)
+                 + QLatin1Char('.'));
+    }
+}

@@ -1,0 +1,201 @@
+#include "app/frmMain.h"
+
+#include "app/frmMainDesign.h"
+#include "forms/Factories.h"
+#include "forms/Look.h"
+#include "forms/Placement.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <initializer_list>
+
+using namespace forms;
+using namespace frmMainDesign;
+
+frmMain::frmMain(QWidget *parent)
+    : QWidget(parent)
+{
+    BuildControls();
+    ConnectControls();
+}
+
+frmMain::~frmMain() = default;
+
+// The controls as designed; start-up gives them their texts, fonts and colours.
+void frmMain::BuildControls()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Sealpost"));
+    SetClientSize(this, FormWidth, FormHeight);
+    SetBackColor(this, BackColour);
+
+    QFont designFont = font();
+    designFont.setPointSizeF(9.75);
+    setFont(designFont);
+
+    // Mode options and language list.
+    optEncrypt = MakeOption(this, QStringLiteral("optEncrypt"),
+                            QStringLiteral("Encrypt message to be sent"));
+    Place(optEncrypt, 105, 80, 3900, 330);
+    optDecrypt = MakeOption(this, QStringLiteral("optDecrypt"),
+                            QStringLiteral("Empfangene Nachricht dekodieren"));
+    Place(optDecrypt, 4000, 80, 4400, 330);
+    lblLanguage = MakeLabel(this, QStringLiteral("lblLanguage"), QStringLiteral("Language:"));
+    Place(lblLanguage, 8400, 100, 1065, 330);
+    cboLanguage = Make<QComboBox>(this, QStringLiteral("cboLanguage"));
+    Place(cboLanguage, 9555, 75, 1275, 315);
+
+    // The message.
+    txbText = Make<QPlainTextEdit>(this, QStringLiteral("txbText"));
+    txbText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txbText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Place(txbText, 105, 460, 10725, 1800);
+
+    // Text-box buttons.
+    Frame4 = MakeFrame(this, QStringLiteral("Frame4"));
+    Place(Frame4, 120, 2280, 10725, 645);
+    cmdLoadSaveTextbox[0] = MakeButton(Frame4, Indexed("cmdLoadSaveTextbox", 0),
+                                       QStringLiteral("Load file into textbox"));
+    Place(cmdLoadSaveTextbox[0], 120, 220, 3090, 330);
+    cmdEnlargeTextbox = MakeButton(Frame4, QStringLiteral("cmdEnlargeTextbox"),
+                                   QStringLiteral("Enlarge textbox"));
+    Place(cmdEnlargeTextbox, 3400, 220, 2625, 330);
+    cmdLoadSaveTextbox[1] = MakeButton(Frame4, Indexed("cmdLoadSaveTextbox", 1),
+                                       QStringLiteral("Save textbox to file"));
+    Place(cmdLoadSaveTextbox[1], 6200, 220, 3000, 330);
+    cmdClearTextbox = MakeButton(Frame4, QStringLiteral("cmdClearTextbox"), QStringLiteral("Clear"));
+    Place(cmdClearTextbox, 9360, 220, 1260, 330);
+
+    // Size labels.
+    lblTextbox = MakeLabel(this, QStringLiteral("lblTextbox"),
+                           QStringLiteral("Textbox has 342,000 characters."));
+    Place(lblTextbox, 120, 3000, 3390, 330);
+    lblClipboard = MakeLabel(this, QStringLiteral("lblClipboard"),
+                             QStringLiteral("Clipboard has 232,000 bytes."));
+    Place(lblClipboard, 6960, 2985, 3780, 330);
+
+    // Key row.
+    Frame5 = MakeFrame(this, QStringLiteral("Frame5"));
+    Place(Frame5, 120, 3250, 10695, 700);
+    cmdQuickKey = MakeButton(Frame5, QStringLiteral("cmdQuickKey"), QStringLiteral("Key"));
+    Place(cmdQuickKey, 120, 250, 1485, 330);
+    txbQuickKey = MakeReadOnlyField(Frame5, QStringLiteral("txbQuickKey"));
+    Place(txbQuickKey, 1680, 230, 7305, 330);
+    cmdHideShowQuickKey = MakeButton(Frame5, QStringLiteral("cmdHideShowQuickKey"),
+                                     QStringLiteral("Hide"));
+    Place(cmdHideShowQuickKey, 9435, 160, 1170, 220);
+    cmdClearQuickKey = MakeButton(Frame5, QStringLiteral("cmdClearQuickKey"), QStringLiteral("Clear"));
+    Place(cmdClearQuickKey, 9435, 420, 1170, 220);
+    lblNoKeySpecified = MakeLabel(Frame5, QStringLiteral("lblNoKeySpecified"),
+                                  QStringLiteral("No key specified"));
+    Place(lblNoKeySpecified, 9085, 280, 1530, 330);
+
+    // Upper file row.
+    Frame0 = MakeFrame(this, QStringLiteral("Frame0"));
+    Place(Frame0, 120, 4080, 10695, 705);
+    cmdSpecifyFile[0] = MakeButton(Frame0, Indexed("cmdSpecifyFile", 0),
+                                   QStringLiteral("File to append"));
+    Place(cmdSpecifyFile[0], 120, 240, 2665, 330);
+    txbFile[0] = MakeReadOnlyField(Frame0, Indexed("txbFile", 0));
+    Place(txbFile[0], 2860, 220, 6725, 360);
+    cmdClearFile[0] = MakeButton(Frame0, Indexed("cmdClearFile", 0), QStringLiteral("Clear"));
+    Place(cmdClearFile[0], 9720, 240, 885, 330);
+
+    // Lower file row.
+    Frame1 = MakeFrame(this, QStringLiteral("Frame1"));
+    Place(Frame1, 120, 4920, 10695, 705);
+    cmdSpecifyFile[1] = MakeButton(Frame1, Indexed("cmdSpecifyFile", 1),
+                                   QStringLiteral("Output file (ciphertext)"));
+    Place(cmdSpecifyFile[1], 120, 240, 2665, 330);
+    lblAppendedFile = MakeLabel(Frame1, QStringLiteral("lblAppendedFile"),
+                                QStringLiteral("Appended file:"));
+    Place(lblAppendedFile, 120, 240, 2665, 330);
+    txbFile[1] = MakeReadOnlyField(Frame1, Indexed("txbFile", 1));
+    Place(txbFile[1], 2870, 240, 6725, 360);
+    cmdClearFile[1] = MakeButton(Frame1, Indexed("cmdClearFile", 1), QStringLiteral("Clear"));
+    Place(cmdClearFile[1], 9720, 260, 885, 330);
+
+    // Command row.
+    Frame2 = MakeFrame(this, QStringLiteral("Frame2"));
+    Place(Frame2, 120, 5760, 10725, 1080);
+    cmdEncryptMessage = MakeButton(Frame2, QStringLiteral("cmdEncryptMessage"),
+                                   QStringLiteral("Encrypt message and save to output file"));
+    Place(cmdEncryptMessage, 120, 210, 5685, 360);
+    cmdDecryptMessage = MakeButton(Frame2, QStringLiteral("cmdDecryptMessage"),
+                                   QStringLiteral("Read message from input file and decrypt"));
+    Place(cmdDecryptMessage, 120, 600, 5685, 360);
+    cmdViewCiphertext = MakeButton(Frame2, QStringLiteral("cmdViewCiphertext"),
+                                   QStringLiteral("View plaintext/ciphertext randomness"));
+    Place(cmdViewCiphertext, 5880, 240, 4770, 330);
+    cmdHelp = MakeButton(Frame2, QStringLiteral("cmdHelp"), QStringLiteral("Help"));
+    Place(cmdHelp, 8590, 600, 990, 360);
+    cmdQuit = MakeButton(Frame2, QStringLiteral("cmdQuit"), QStringLiteral("Quit"));
+    Place(cmdQuit, 9660, 600, 990, 360);
+
+    // The maker's label.
+    lblTarrowSystems = MakeLabel(this, QStringLiteral("lblTarrowSystems"),
+                                 QStringLiteral("Tarrow Systems"));
+    lblTarrowSystems->setAlignment(Qt::AlignCenter);
+    Place(lblTarrowSystems, 5640, 7000, 2010, 360);
+
+    // Text fields are white; everything else shows the window's colour.
+    for (QWidget *field : std::initializer_list<QWidget *>{txbText, txbQuickKey, txbFile[0], txbFile[1]})
+        SetFieldColor(field, White);
+
+    Clock = new QTimer(this);
+    Clock->setObjectName(QStringLiteral("Clock"));
+    Clock->setInterval(1000);
+}
+
+// Every control's event goes to the handler named after the control.
+void frmMain::ConnectControls()
+{
+    connect(optEncrypt, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            optEncrypt_Click();
+    });
+    connect(optDecrypt, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            optDecrypt_Click();
+    });
+    connect(cboLanguage, &QComboBox::currentIndexChanged, this, [this] { cboLanguage_Click(); });
+    connect(cmdEncryptMessage, &QPushButton::clicked, this, [this] { cmdEncryptMessage_Click(); });
+    connect(cmdDecryptMessage, &QPushButton::clicked, this, [this] { cmdDecryptMessage_Click(); });
+    connect(cmdQuickKey, &QPushButton::clicked, this, [this] { cmdQuickKey_Click(); });
+    connect(cmdClearQuickKey, &QPushButton::clicked, this, [this] { cmdClearQuickKey_Click(); });
+    connect(cmdHideShowQuickKey, &QPushButton::clicked, this,
+            [this] { cmdHideShowQuickKey_Click(); });
+    connect(Clock, &QTimer::timeout, this, [this] { Clock_Timer(); });
+    for (int index = 0; index < 2; ++index) {
+        connect(cmdSpecifyFile[index], &QPushButton::clicked, this,
+                [this, index] { cmdSpecifyFile_Click(index); });
+        connect(cmdClearFile[index], &QPushButton::clicked, this,
+                [this, index] { cmdClearFile_Click(index); });
+    }
+    // The key and file fields are read-only; a click on one of them is a
+    // command of its own.
+    for (QWidget *field : std::initializer_list<QWidget *>{txbQuickKey, txbFile[0], txbFile[1]})
+        field->installEventFilter(this);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == txbQuickKey)
+            txbQuickKey_Click();
+        else if (watched == txbFile[0])
+            txbFile_Click(0);
+        else if (watched == txbFile[1])
+            txbFile_Click(1);
+    }
+    return QWidget::eventFilter(watched, event);
+}

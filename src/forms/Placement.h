@@ -1,0 +1,30 @@
+#pragma once
+// Placing controls where a window's design puts them. Positions and sizes
+// are given in twips, relative to the control's parent, and read back in
+// twips, so that a window's procedures can do the design's arithmetic
+// ("left of the key field + its width + 100") in the design's own unit.
+
+class QWidget;
+
+namespace forms {
+
+// Places a control. Edges are converted rather than sizes, so that controls
+// that meet in the design still meet on screen.
+void Place(QWidget *widget, int left, int top, int width, int height);
+
+// The control's position and size in twips.
+int Left(const QWidget *widget);
+int Top(const QWidget *widget);
+int Width(const QWidget *widget);
+int Height(const QWidget *widget);
+
+// Changes one coordinate and keeps the other three.
+void SetLeft(QWidget *widget, int left);
+void SetTop(QWidget *widget, int top);
+void SetWidth(QWidget *widget, int width);
+void SetHeight(QWidget *widget, int height);
+
+// A window's client area in twips.
+void SetClientSize(QWidget *window, int width, int height);
+
+} // namespace forms

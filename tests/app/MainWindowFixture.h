@@ -1,0 +1,120 @@
+#pragma once
+// What the main-window tests share: private settings, work and file folders
+// for each test, the scripted platform services, a started window, and the
+// key dialog answered the way a person would answer it.
+
+#include "app/frmMain.h"
+#include "keys/frmKeyboardWithDisplay.h"
+#include "support/FakeServices.h"
+#include "text/Language.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class MainWindowFixture {
+public:
+    std::unique_ptr<QTemporaryDir> config;
+    std::unique_ptr<QTemporaryDir> runtime;
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<fakes::FakeServices> services;
+
+    // Fresh folders and services; call from the test's init().
+    bool setUp()
+    {
+        config = std::make_unique<QTemporaryDir>();
+        runtime = std::make_unique<QTemporaryDir>();
+        files = std::make_unique<QTemporaryDir>();
+        if (!config->isValid() || !runtime->isValid() || !files->isValid())
+            return false;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        // The old fakes go first: each restores, when it goes, the services
+        // it found installed.
+        services.reset();
+        services = std::make_unique<fakes::FakeServices>();
+        return true;
+    }
+
+    // Call from the test's cleanup(): no box went unanswered and no work
+    // folder is left behind.
+    bool tearDown()
+    {
+        const bool clean = !services->messageBox.unexpected && workFoldersLeft().isEmpty();
+        services.reset();
+        files.reset();
+        return clean;
+    }
+
+    QStringList workFoldersLeft() const
+    {
+        return QDir(runtime->path()).entryList({QStringLiteral("temp_slp*")},
+                                               QDir::AllEntries | QDir::Hidden);
+    }
+
+    QString filePath(const QString &name) const { return files->filePath(name); }
+
+    // A started main window, shown; null when start-up failed.
+    std::unique_ptr<frmMain> start(int language = 0)
+    {
+        auto window = std::make_unique<frmMain>();
+        if (!window->Form_Load())
+            return nullptr;
+        if (language != Language::intLanguage)
+            window->cboLanguage->setCurrentIndex(language);
+        window->activateWindow();
+        return window;
+    }
+
+    // Types text into a widget key by key, letters beyond ASCII included.
+    static void typeText(QWidget *widget, const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClicks(widget, QString(c));
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
+    }
+
+    // Opens the key dialog with `open` and, once it shows, types `typed`
+    // into its key field and presses Yes (accept) or `answer` otherwise.
+    // Returns after the dialog has closed.
+    enum class Answer { Yes, No, Cancel, CloseBox, Escape };
+    static void answerKeyDialog(frmMain &w, const QString &typed, Answer answer,
+                                const std::function<void()> &open)
+    {
+        frmKeyboardWithDisplay *dialog = w.KeyDialog();
+        QTimer::singleShot(0, dialog, [dialog, typed, answer] {
+            typeText(dialog->txbKey, typed);
+            switch (answer) {
+            case Answer::Yes: QTest::mouseClick(dialog->cmdYes, Qt::LeftButton); break;
+            case Answer::No: QTest::mouseClick(dialog->cmdNo, Qt::LeftButton); break;
+            case Answer::Cancel: QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton); break;
+            case Answer::CloseBox: dialog->close(); break;
+            case Answer::Escape: QTest::keyClick(dialog->txbKey, Qt::Key_Escape); break;
+            }
+            // A dialog left open would block the test for ever.
+            if (dialog->isVisible())
+                dialog->hide();
+        });
+        open();
+        // Closing a modal dialog posts the events that unblock the main
+        // window; a person's next click always comes after them.
+        QCoreApplication::processEvents();
+    }
+
+    // Enters a key through the key button, as a person types it.
+    static void enterKey(frmMain &w, const QString &typed, Answer answer = Answer::Yes)
+    {
+        answerKeyDialog(w, typed, answer, [&w] { QTest::mouseClick(w.cmdQuickKey, Qt::LeftButton); });
+    }
+};

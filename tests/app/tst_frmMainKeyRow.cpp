@@ -1,0 +1,284 @@
+// The key row of the main window: entering a key through the key dialog,
+// the three key states (none, shown, hidden) and every move between them,
+// clearing with its question, and where the focus goes afterwards.
+
+#include "MainWindowFixture.h"
+
+#include <QLabel>
+#include <QRadioButton>
+
+using platform::Button;
+using Answer = MainWindowFixture::Answer;
+
+Q_DECLARE_METATYPE(MainWindowFixture::Answer)
+
+namespace {
+
+QString PT(int number)
+{
+    return Language::ProgramText(number);
+}
+
+// The key row as a person sees it.
+struct KeyRow {
+    QString field;
+    QString key;
+    QString hideShowCaption;
+    bool smallButtonsVisible;
+    bool noKeyLabelVisible;
+
+    bool operator==(const KeyRow &) const = default;
+};
+
+// The hide/show caption counts only while the button can be seen.
+KeyRow RowOf(const frmMain &w)
+{
+    const bool buttons = w.cmdHideShowQuickKey->isVisible() && w.cmdClearQuickKey->isVisible();
+    return {w.txbQuickKey->text(), w.strQuickKey,
+            buttons ? w.cmdHideShowQuickKey->text() : QString(), buttons,
+            w.lblNoKeySpecified->isVisible()};
+}
+
+KeyRow NoKey() { return {QString(), QString(), QString(), false, true}; }
+KeyRow Shown(const QString &key) { return {key, key, PT(379), true, false}; }
+KeyRow Hidden(const QString &key) { return {QString(), key, PT(380), true, false}; }
+
+char *toString(const KeyRow &row)
+{
+    return QTest::toString(QStringLiteral("field '%1' key '%2' caption '%3' buttons %4 label %5")
+                               .arg(row.field, row.key, row.hideShowCaption)
+                               .arg(row.smallButtonsVisible)
+                               .arg(row.noKeyLabelVisible));
+}
+
+const QString kKey = QStringLiteral("Wir treffen uns am Fluss");
+const QString kOtherKey = QStringLiteral("another key of enough length");
+
+} // namespace
+
+class TestFrmMainKeyRow : public QObject {
+    Q_OBJECT
+
+private:
+    MainWindowFixture f;
+
+private slots:
+    void initTestCase() { QVERIFY(f.setUp() && Language::LoadProgramText(QStringLiteral("slp.dat"))); }
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup() { QVERIFY(f.tearDown()); }
+
+    void startsWithoutAKey()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        QCOMPARE(RowOf(*w), NoKey());
+        QCOMPARE(w->focusWidget(), w->cmdQuickKey);
+    }
+
+    // The dialog's text, trimmed of its outer spaces, becomes the key; it is
+    // shown whatever the state before.
+    void acceptedKeyIsShown_data()
+    {
+        QTest::addColumn<QString>("before"); // "none", "shown", "hidden"
+        QTest::newRow("no key before") << "none";
+        QTest::newRow("shown key before") << "shown";
+        QTest::newRow("hidden key before") << "hidden";
+    }
+
+    void acceptedKeyIsShown()
+    {
+        QFETCH(QString, before);
+        auto w = f.start();
+        QVERIFY(w);
+        if (before != QLatin1String("none"))
+            MainWindowFixture::enterKey(*w, kOtherKey);
+        if (before == QLatin1String("hidden"))
+            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        w->cmdViewCiphertext->setEnabled(true);
+
+        MainWindowFixture::enterKey(*w, QStringLiteral("   ") + kKey + QStringLiteral("  "));
+
+        QCOMPARE(RowOf(*w), Shown(kKey));
+        // The randomness report belonged to the message made with the old key.
+        QVERIFY(!w->cmdViewCiphertext->isEnabled());
+        QCOMPARE(w->focusWidget(), w->cmdEncryptMessage);
+        // The dialog keeps no copy of the key once it is closed.
+        QVERIFY(w->KeyDialog()->txbKey->text().isEmpty());
+    }
+
+    // No, Cancel, the close box and Escape keep the old key in its old state;
+    // while the dialog is open a hidden key stands in the field.
+    void declinedDialogKeepsTheKey_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<Answer>("answer");
+        const std::pair<const char *, Answer> answers[] = {
+            {"No", Answer::No}, {"Cancel", Answer::Cancel}, {"close box", Answer::CloseBox},
+            {"Escape", Answer::Escape}};
+        for (const auto &[name, answer] : answers) {
+            QTest::addRow("no key, %s", name) << "none" << answer;
+            QTest::addRow("shown key, %s", name) << "shown" << answer;
+            QTest::addRow("hidden key, %s", name) << "hidden" << answer;
+        }
+    }
+
+    void declinedDialogKeepsTheKey()
+    {
+        QFETCH(QString, before);
+        QFETCH(Answer, answer);
+        auto w = f.start();
+        QVERIFY(w);
+        if (before != QLatin1String("none"))
+            MainWindowFixture::enterKey(*w, kKey);
+        if (before == QLatin1String("hidden"))
+            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        const KeyRow expected = RowOf(*w);
+
+        // An acceptable key is typed, then not taken. Cancel only shows
+        // while the key is not acceptable.
+        const QString typed = answer == Answer::Cancel ? QStringLiteral("short") : kOtherKey;
+        QString fieldWhileOpen;
+        QTimer::singleShot(0, w.get(), [&] { fieldWhileOpen = w->txbQuickKey->text(); });
+        MainWindowFixture::enterKey(*w, typed, answer);
+
+        QCOMPARE(fieldWhileOpen, before == QLatin1String("none") ? QString() : kKey);
+        QVERIFY(!w->KeyDialog()->blnUseThisKey);
+        QCOMPARE(RowOf(*w), expected);
+    }
+
+    // Clicking the key field opens the dialog only when the field is empty:
+    // with no key, or with a hidden one.
+    void clickOnTheKeyField_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no key") << "none" << true;
+        QTest::newRow("shown key") << "shown" << false;
+        QTest::newRow("hidden key") << "hidden" << true;
+    }
+
+    void clickOnTheKeyField()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, opens);
+        auto w = f.start();
+        QVERIFY(w);
+        if (before != QLatin1String("none"))
+            MainWindowFixture::enterKey(*w, kKey);
+        if (before == QLatin1String("hidden"))
+            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+
+        bool opened = false;
+        QTimer::singleShot(0, w->KeyDialog(), [&] {
+            opened = w->KeyDialog()->isVisible();
+            w->KeyDialog()->hide();
+        });
+        QTest::mouseClick(w->txbQuickKey, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, opens);
+    }
+
+    void hideAndShow()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, kKey);
+        QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        QCOMPARE(RowOf(*w), Hidden(kKey));
+        QCOMPARE(w->focusWidget(), w->cmdEncryptMessage);
+        QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        QCOMPARE(RowOf(*w), Shown(kKey));
+    }
+
+    // Clearing asks first, with the key shown while it asks; No keeps the
+    // key shown and puts the focus on the key button.
+    void clearAsksFirst_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<Button>("reply");
+        QTest::newRow("shown, Yes") << false << Button::Yes;
+        QTest::newRow("shown, No") << false << Button::No;
+        QTest::newRow("hidden, Yes") << true << Button::Yes;
+        QTest::newRow("hidden, No") << true << Button::No;
+    }
+
+    void clearAsksFirst()
+    {
+        QFETCH(bool, hidden);
+        QFETCH(Button, reply);
+        auto w = f.start();
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, kKey);
+        if (hidden)
+            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        w->cmdEncryptMessage->setToolTip(QStringLiteral("checksum"));
+        w->cmdDecryptMessage->setToolTip(QStringLiteral("checksum"));
+        f.services->messageBox.answers.enqueue(reply);
+
+        QTest::mouseClick(w->cmdClearQuickKey, Qt::LeftButton);
+
+        QCOMPARE(f.services->messageBox.shown.size(), 1);
+        const fakes::ShownBox box = f.services->messageBox.shown.first();
+        QCOMPARE(box.title, w->cmdClearQuickKey->text());
+        QCOMPARE(box.text, PT(372));
+        QCOMPARE(box.buttons, platform::Buttons::YesNo);
+        if (reply == Button::Yes) {
+            QCOMPARE(RowOf(*w), NoKey());
+            QVERIFY(w->cmdEncryptMessage->toolTip().isEmpty());
+            QVERIFY(w->cmdDecryptMessage->toolTip().isEmpty());
+        } else {
+            QCOMPARE(RowOf(*w), Shown(kKey));
+        }
+        QCOMPARE(w->focusWidget(), w->cmdQuickKey);
+    }
+
+    // The focus goes to the button needed next: the key button without a
+    // key, else the command of the mode.
+    void focusFollowsTheState_data()
+    {
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("encrypt, no key") << false << false << "cmdQuickKey";
+        QTest::newRow("decrypt, no key") << false << true << "cmdQuickKey";
+        QTest::newRow("encrypt, key") << true << false << "cmdEncryptMessage";
+        QTest::newRow("decrypt, key") << true << true << "cmdDecryptMessage";
+    }
+
+    void focusFollowsTheState()
+    {
+        QFETCH(bool, withKey);
+        QFETCH(bool, decrypt);
+        QFETCH(QString, focus);
+        auto w = f.start();
+        QVERIFY(w);
+        if (decrypt)
+            QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        if (withKey)
+            MainWindowFixture::enterKey(*w, kKey);
+        w->SetTheFocus();
+        QVERIFY(w->focusWidget());
+        QCOMPARE(w->focusWidget()->objectName(), focus);
+    }
+
+    // Letters beyond Latin, and case-changing ones, are kept as typed.
+    void keyKeepsEveryLetter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("German sharp s") << QStringLiteral("straße straße straße");
+        QTest::newRow("Turkish dotted I") << QStringLiteral("İstanbul İzmir Ankara");
+        QTest::newRow("Cyrillic") << QStringLiteral("Встреча в полдень у реки");
+    }
+
+    void keyKeepsEveryLetter()
+    {
+        QFETCH(QString, typed);
+        auto w = f.start();
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, typed);
+        QCOMPARE(RowOf(*w), Shown(typed));
+    }
+};
+
+QTEST_MAIN(TestFrmMainKeyRow)
+#include "tst_frmMainKeyRow.moc"
