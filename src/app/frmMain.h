@@ -141,10 +141,13 @@ public:
     void setAppendedFileLabel(const QString &caption, bool visible) override;
     QString folderForAppendedFile() const override { return strFolderForAppendedFile; }
 
-    // Size labels.
+    // Text box, clipboard and status.
     void UpdateTextboxLabel();
     void UpdateClipboardLabel();
-
+    void txbText_Change();
+    void lblClipboard_Click();
+    void cmdClearTextbox_Click();
+    void cmdViewCiphertext_Click();
     void Clock_Timer();
 
 protected:
@@ -168,4 +171,5 @@ private:
     bool blnViewRandomnessEnabled = false;
     frmRandomnessGraphic *m_randomnessReport = nullptr;
     frmKeyboardWithDisplay *m_keyDialog = nullptr;
+    bool m_clipboardFailureShown = false;
 };

@@ -174,15 +174,19 @@ void frmMain::ConnectControls()
     connect(cmdHideShowQuickKey, &QPushButton::clicked, this,
             [this] { cmdHideShowQuickKey_Click(); });
     connect(Clock, &QTimer::timeout, this, [this] { Clock_Timer(); });
+    connect(txbText, &QPlainTextEdit::textChanged, this, [this] { txbText_Change(); });
+    connect(cmdClearTextbox, &QPushButton::clicked, this, [this] { cmdClearTextbox_Click(); });
+    connect(cmdViewCiphertext, &QPushButton::clicked, this, [this] { cmdViewCiphertext_Click(); });
     for (int index = 0; index < 2; ++index) {
         connect(cmdSpecifyFile[index], &QPushButton::clicked, this,
                 [this, index] { cmdSpecifyFile_Click(index); });
         connect(cmdClearFile[index], &QPushButton::clicked, this,
                 [this, index] { cmdClearFile_Click(index); });
     }
-    // The key and file fields are read-only; a click on one of them is a
-    // command of its own.
-    for (QWidget *field : std::initializer_list<QWidget *>{txbQuickKey, txbFile[0], txbFile[1]})
+    // The key and file fields are read-only and the clipboard label is a
+    // label; a click on one of them is a command of its own.
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{txbQuickKey, txbFile[0], txbFile[1], lblClipboard})
         field->installEventFilter(this);
 }
 
@@ -196,6 +200,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             txbFile_Click(0);
         else if (watched == txbFile[1])
             txbFile_Click(1);
+        else if (watched == lblClipboard)
+            lblClipboard_Click();
     }
     return QWidget::eventFilter(watched, event);
 }

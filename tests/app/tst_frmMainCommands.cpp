@@ -387,6 +387,10 @@ private slots:
                      w->cboLanguage, w->cmdSpecifyFile[0], w->lblLanguage})
                 QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
             QVERIFY(w->txbText->isEnabled());
+            // The clock ticks during a run but leaves the frozen buttons alone.
+            w->Clock_Timer();
+            QVERIFY(!w->cmdClearTextbox->isEnabled());
+            QVERIFY(!w->cmdEnlargeTextbox->isEnabled());
             QCOMPARE(w->txbQuickKey->palette().color(QPalette::Active, QPalette::Text),
                      QColor(255, 0, 0));
             const qsizetype boxes = f.services->messageBox.shown.size();
