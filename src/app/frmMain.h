@@ -167,9 +167,14 @@ private:
 
     // Whether the key field shows the working status of a run (red text).
     bool RunInProgress() const;
+    // Whether a command has the window frozen: from the moment it freezes
+    // the window (before the engine's first question) until it gives the
+    // window back.
+    bool WindowFrozen() const { return m_windowFrozen || RunInProgress(); }
 
     bool blnViewRandomnessEnabled = false;
     frmRandomnessGraphic *m_randomnessReport = nullptr;
     frmKeyboardWithDisplay *m_keyDialog = nullptr;
     bool m_clipboardFailureShown = false;
+    bool m_windowFrozen = false;
 };

@@ -98,8 +98,8 @@ void frmMain::optDecrypt_Click()
 
 void frmMain::cmdEncryptMessage_Click()
 {
-    // A run is under way (its key field is red): no second one.
-    if (RunInProgress())
+    // A run is under way: no second one.
+    if (WindowFrozen())
         return;
     // 1., 2.
     if (strQuickKey.isEmpty()) {
@@ -121,12 +121,14 @@ void frmMain::cmdEncryptMessage_Click()
     }
     // 5. - 8. Frozen but for Quit; the text fields stay scrollable.
     const QString keyText = txbQuickKey->text();
+    m_windowFrozen = true;
     TS_common::EnableControls(this, false, false, false, true, false);
     cmdQuit->setEnabled(true);
     optEncrypt->setChecked(true);
     // 9. The engine sets the working status itself and reports every outcome.
     EncDecMsg2::EncryptMessage(*this);
     // 10. - 13.
+    m_windowFrozen = false;
     TS_common::EnableControls(this, true, false, false, true, false);
     RestoreKeyField(keyText);
     cmdDecryptMessage->setEnabled(false);
@@ -137,7 +139,7 @@ void frmMain::cmdEncryptMessage_Click()
 
 void frmMain::cmdDecryptMessage_Click()
 {
-    if (RunInProgress())
+    if (WindowFrozen())
         return;
     // 1., 2.
     if (strQuickKey.isEmpty()) {
@@ -160,11 +162,13 @@ void frmMain::cmdDecryptMessage_Click()
     // 7., 8.
     const QString keyText = txbQuickKey->text();
     ShowWorkingStatus(EncDecMsg2::WorkingStatus(85));
+    m_windowFrozen = true;
     TS_common::EnableControls(this, false, false, false, true, false);
     cmdQuit->setEnabled(true);
     // 9.
     EncDecMsg2::DecryptMessage(*this);
     // 10. - 12.
+    m_windowFrozen = false;
     TS_common::EnableControls(this, true, false, false, true, false);
     RestoreKeyField(keyText);
     cmdEncryptMessage->setEnabled(false);

@@ -144,7 +144,7 @@ void frmMain::cmdClearFile_Click(int index)
 // A click on an empty file field chooses its file, as the row's button does.
 void frmMain::txbFile_Click(int index)
 {
-    if (RunInProgress() || (index != 0 && index != 1))
+    if (WindowFrozen() || (index != 0 && index != 1))
         return;
     if (txbFile[index]->text().isEmpty())
         cmdSpecifyFile_Click(index);

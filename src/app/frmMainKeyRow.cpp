@@ -61,7 +61,7 @@ void frmMain::cmdQuickKey_Click()
 // A click on the empty key field (no key, or a hidden one) enters a key.
 void frmMain::txbQuickKey_Click()
 {
-    if (RunInProgress())
+    if (WindowFrozen())
         return;
     if (txbQuickKey->text().isEmpty())
         cmdQuickKey_Click();

@@ -99,7 +99,7 @@ void frmMain::Clock_Timer()
     // 3. Not while a run has the window frozen: the clock ticks during a
     // run, and these buttons must stay disabled until it is over.
     const bool haveText = !messageText().isEmpty();
-    if (!RunInProgress()) {
+    if (!WindowFrozen()) {
         cmdClearTextbox->setEnabled(haveText);
         cmdLoadSaveTextbox[1]->setEnabled(haveText);
         cmdEnlargeTextbox->setEnabled(haveText);

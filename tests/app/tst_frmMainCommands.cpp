@@ -53,6 +53,23 @@ void VerifyWindowUsable(const frmMain &w)
     QCOMPARE(w.cmdDecryptMessage->isEnabled(), !w.blnEncrypt);
 }
 
+// A message box that lets the clock tick while it is open, as the event
+// loop of a real modal box does, and notes whether the text-box buttons
+// were usable then.
+class TickingMessageBox final : public platform::MessageBoxService {
+public:
+    frmMain *window = nullptr;
+    QList<bool> clearUsable;
+
+    platform::Button show(QWidget *, const QString &, const QString &, platform::Buttons buttons,
+                          platform::Icon, platform::Button) override
+    {
+        window->Clock_Timer();
+        clearUsable << window->cmdClearTextbox->isEnabled();
+        return buttons == platform::Buttons::YesNo ? Button::No : Button::Ok;
+    }
+};
+
 } // namespace
 
 class TestFrmMainCommands : public QObject {
@@ -361,6 +378,25 @@ private slots:
         VerifyKeyFieldRestored(*w, key);
         VerifyWindowUsable(*w);
         QCOMPARE(w->focusWidget(), encrypting ? w->cmdEncryptMessage : w->cmdDecryptMessage);
+    }
+
+    // From the first question of a run to its last message the window stays
+    // frozen, whatever the clock does meanwhile.
+    void frozenFromTheFirstQuestion()
+    {
+        const QString out = f.filePath(QStringLiteral("out.zip"));
+        auto w = readyToEncrypt(QStringLiteral("Hello"), out);
+        QVERIFY(w);
+        TickingMessageBox boxes;
+        boxes.window = w.get();
+        platform::Services replacement;
+        replacement.messageBox = &boxes;
+        const platform::Services previous = platform::install(replacement);
+        w->cmdEncryptMessage_Click();
+        platform::install(previous);
+        QCOMPARE(boxes.clearUsable, (QList<bool>{false, false})); // append?, the report
+        QVERIFY(QFileInfo::exists(out));
+        QVERIFY(w->cmdClearTextbox->isEnabled());
     }
 
     // During a run only Quit and the text fields can be used, the key field
