@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -158,6 +160,8 @@ private:
     void BuildControls();
     void ConnectControls();
     bool AskToShowHiddenKey();
+    bool ReadyToRun();
+    void RunFrozen(const QString &keyText, const std::function<void()> &run);
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;
     void InitializeMainWindow();

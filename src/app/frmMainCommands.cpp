@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 using namespace forms;
 using namespace frmMainDesign;
 
@@ -96,17 +98,37 @@ void frmMain::optDecrypt_Click()
     SetTheFocus();
 }
 
-void frmMain::cmdEncryptMessage_Click()
+// What both commands check first: no run under way, a key set, and a
+// hidden key shown first when the user wants to see it.
+bool frmMain::ReadyToRun()
 {
-    // A run is under way: no second one.
     if (WindowFrozen())
-        return;
-    // 1., 2.
+        return false;
     if (strQuickKey.isEmpty()) {
         EncDecMsg2::NoKeyErrorMsg(*this);
-        return;
+        return false;
     }
-    if (KeyHidden() && AskToShowHiddenKey())
+    return !(KeyHidden() && AskToShowHiddenKey());
+}
+
+// Runs the engine with the window frozen but for Quit (the text fields stay
+// scrollable), then gives the window back with the key field showing
+// keyText, as it did before the run.
+void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run)
+{
+    m_windowFrozen = true;
+    TS_common::EnableControls(this, false, false, false, true, false);
+    cmdQuit->setEnabled(true);
+    run();
+    m_windowFrozen = false;
+    TS_common::EnableControls(this, true, false, false, true, false);
+    RestoreKeyField(keyText);
+}
+
+void frmMain::cmdEncryptMessage_Click()
+{
+    // 1., 2.
+    if (!ReadyToRun())
         return;
     // 3.
     cmdSpecifyFile[1]->setVisible(true);
@@ -119,18 +141,13 @@ void frmMain::cmdEncryptMessage_Click()
             != platform::Button::Yes)
             return;
     }
-    // 5. - 8. Frozen but for Quit; the text fields stay scrollable.
-    const QString keyText = txbQuickKey->text();
-    m_windowFrozen = true;
-    TS_common::EnableControls(this, false, false, false, true, false);
-    cmdQuit->setEnabled(true);
-    optEncrypt->setChecked(true);
-    // 9. The engine sets the working status itself and reports every outcome.
-    EncDecMsg2::EncryptMessage(*this);
-    // 10. - 13.
-    m_windowFrozen = false;
-    TS_common::EnableControls(this, true, false, false, true, false);
-    RestoreKeyField(keyText);
+    // 5. - 11. The engine sets the working status itself and reports every
+    // outcome.
+    RunFrozen(txbQuickKey->text(), [this] {
+        optEncrypt->setChecked(true);
+        EncDecMsg2::EncryptMessage(*this);
+    });
+    // 12., 13.
     cmdDecryptMessage->setEnabled(false);
     cmdViewCiphertext->setEnabled(EncDecMsg2::dblRandomnessMeasure[0] > 0
                                   && EncDecMsg2::dblRandomnessMeasure[1] > 0);
@@ -139,14 +156,8 @@ void frmMain::cmdEncryptMessage_Click()
 
 void frmMain::cmdDecryptMessage_Click()
 {
-    if (WindowFrozen())
-        return;
     // 1., 2.
-    if (strQuickKey.isEmpty()) {
-        EncDecMsg2::NoKeyErrorMsg(*this);
-        return;
-    }
-    if (KeyHidden() && AskToShowHiddenKey())
+    if (!ReadyToRun())
         return;
     // 3. - 6. No message and no appended file is shown until decryption
     // restores them.
@@ -159,18 +170,11 @@ void frmMain::cmdDecryptMessage_Click()
     Frame1->setVisible(false);
     blnViewRandomnessEnabled = false;
     repaint();
-    // 7., 8.
+    // 7. - 11.
     const QString keyText = txbQuickKey->text();
     ShowWorkingStatus(EncDecMsg2::WorkingStatus(85));
-    m_windowFrozen = true;
-    TS_common::EnableControls(this, false, false, false, true, false);
-    cmdQuit->setEnabled(true);
-    // 9.
-    EncDecMsg2::DecryptMessage(*this);
-    // 10. - 12.
-    m_windowFrozen = false;
-    TS_common::EnableControls(this, true, false, false, true, false);
-    RestoreKeyField(keyText);
+    RunFrozen(keyText, [this] { EncDecMsg2::DecryptMessage(*this); });
+    // 12.
     cmdEncryptMessage->setEnabled(false);
     cmdViewCiphertext->setEnabled(false);
     SetTheFocus();

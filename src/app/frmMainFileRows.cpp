@@ -69,6 +69,13 @@ void frmMain::cmdSpecifyFile_Click(int index)
 {
     if (index != 0 && index != 1)
         return;
+    // The row's field and its kept text change together.
+    const int element = 2 * index + (blnEncrypt ? 0 : 1);
+    const auto showChosen = [this, index, element](const QString &chosen) {
+        strFileBoxText[element] = chosen;
+        txbFile[index]->setText(chosen);
+        cmdClearFile[index]->setVisible(true);
+    };
     if (blnEncrypt && index == 0) {
         // The file to append.
         const QString chosen =
@@ -93,34 +100,19 @@ void frmMain::cmdSpecifyFile_Click(int index)
                                        qMin<qint64>(size, std::numeric_limits<qint32>::max()))),
                                1);
             } else if (size > 0) {
-                strFileBoxText[0] = chosen;
-                txbFile[0]->setText(chosen);
-                cmdClearFile[0]->setVisible(true);
+                showChosen(chosen);
             } else {
                 Warn(this, PT(51), PT(50) + QStringLiteral("\n") + path);
             }
         }
-    } else if (blnEncrypt) {
-        // The output file: any name may be typed; whether an existing file
-        // may be replaced is asked when encrypting.
-        const QString chosen = ChooseFile(this, true, strSpecifyFileCaption[2] + QStringLiteral("--")
-                                                          + PT(89),
-                                          Filter(88, QStringLiteral("*.zip")));
-        if (!chosen.isEmpty()) {
-            strFileBoxText[2] = chosen;
-            txbFile[1]->setText(chosen);
-            cmdClearFile[1]->setVisible(true);
-        }
-    } else if (index == 0) {
-        // The received message.
-        const QString chosen = ChooseFile(this, false, strSpecifyFileCaption[1] + QStringLiteral("--")
-                                                           + PT(89),
-                                          Filter(88, QStringLiteral("*.zip")));
-        if (!chosen.isEmpty()) {
-            strFileBoxText[1] = chosen;
-            txbFile[0]->setText(chosen);
-            cmdClearFile[0]->setVisible(true);
-        }
+    } else if (blnEncrypt || index == 0) {
+        // The output file (any name may be typed; whether an existing file
+        // may be replaced is asked when encrypting), or the received message.
+        const QString chosen =
+            ChooseFile(this, blnEncrypt, strSpecifyFileCaption[element] + QStringLiteral("--") + PT(89),
+                       Filter(88, QStringLiteral("*.zip")));
+        if (!chosen.isEmpty())
+            showChosen(chosen);
     } else {
         // The folder for a received appended file. A cancelled browse is
         // stored too (decryption then asks what to do), but the field keeps

@@ -62,6 +62,18 @@ class TestFrmMainKeyRow : public QObject {
 private:
     MainWindowFixture f;
 
+    // A started window whose key row is in the state named: "none", or the
+    // key "shown" or "hidden".
+    std::unique_ptr<frmMain> startWithKey(const QString &state, const QString &key)
+    {
+        auto w = f.start();
+        if (w && state != QLatin1String("none"))
+            MainWindowFixture::enterKey(*w, key);
+        if (w && state == QLatin1String("hidden"))
+            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        return w;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(f.setUp() && Language::LoadProgramText(QStringLiteral("slp.dat"))); }
     void init() { QVERIFY(f.setUp()); }
@@ -88,12 +100,8 @@ private slots:
     void acceptedKeyIsShown()
     {
         QFETCH(QString, before);
-        auto w = f.start();
+        auto w = startWithKey(before, kOtherKey);
         QVERIFY(w);
-        if (before != QLatin1String("none"))
-            MainWindowFixture::enterKey(*w, kOtherKey);
-        if (before == QLatin1String("hidden"))
-            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
         w->cmdViewCiphertext->setEnabled(true);
 
         MainWindowFixture::enterKey(*w, QStringLiteral("   ") + kKey + QStringLiteral("  "));
@@ -126,12 +134,8 @@ private slots:
     {
         QFETCH(QString, before);
         QFETCH(Answer, answer);
-        auto w = f.start();
+        auto w = startWithKey(before, kKey);
         QVERIFY(w);
-        if (before != QLatin1String("none"))
-            MainWindowFixture::enterKey(*w, kKey);
-        if (before == QLatin1String("hidden"))
-            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
         const KeyRow expected = RowOf(*w);
 
         // An acceptable key is typed, then not taken. Cancel only shows
@@ -161,12 +165,8 @@ private slots:
     {
         QFETCH(QString, before);
         QFETCH(bool, opens);
-        auto w = f.start();
+        auto w = startWithKey(before, kKey);
         QVERIFY(w);
-        if (before != QLatin1String("none"))
-            MainWindowFixture::enterKey(*w, kKey);
-        if (before == QLatin1String("hidden"))
-            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
 
         bool opened = false;
         QTimer::singleShot(0, w->KeyDialog(), [&] {
