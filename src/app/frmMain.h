@@ -6,6 +6,7 @@
 
 #include "engine/MessageWindow.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -110,6 +111,12 @@ public:
     void cmdSpecifyFile_Click(int index) override;
     void cmdClearFile_Click(int index);
     void txbFile_Click(int index);
+    // Index 0 loads a text file into the text box, 1 saves the text box.
+    void cmdLoadSaveTextbox_Click(int index);
+    // A file dropped on a file row (index 0 upper, 1 lower) or on the text
+    // box goes through the same checks as one chosen with the button.
+    void FileDropped(int index, const QString &path);
+    void LoadTextFile(const QString &path);
     // The warning for a file that is too large: intI 0 a text file to load,
     // 1 a file to append.
     void TooLargeErrMsg(const QString &strMsg, int intI);
@@ -152,6 +159,14 @@ public:
     void cmdViewCiphertext_Click();
     void Clock_Timer();
 
+    // Help, the publisher's web site and quitting.
+    void cmdHelp_Click();
+    void cmdHelp_KeyUp(int keyCode);
+    void lblTarrowSystems_Click();
+    void cmdQuit_Click();
+    // How the program ends once the quit sequence has run; tests replace it.
+    std::function<void()> EndProgram = [] { QCoreApplication::quit(); };
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -160,6 +175,15 @@ private:
     void BuildControls();
     void ConnectControls();
     bool AskToShowHiddenKey();
+    bool QuitSequence();
+    enum class PathKind { Missing, RegularFile, Folder, Other };
+    // What a path names, links followed; size is set for a regular file.
+    static PathKind KindOfPath(const QString &path, qint64 &size);
+    void ShowChosenFile(int index, const QString &path);
+    int DropTarget(const QObject *watched) const;
+    bool HandleDrop(QObject *watched, QEvent *event);
+    void AcceptFileToAppend(const QString &chosen);
+    void ShowHelpFile();
     bool ReadyToRun();
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
     // Whether the key is hidden: the hide/show button offers to show it.

@@ -1,6 +1,7 @@
 // The two file rows: choosing the file to append, the output file, the
-// received message and the folder for a received appended file; clearing a
-// row; and the warning for a file that is too large.
+// received message and the folder for a received appended file, with a
+// dialog or by dropping a file on the row; clearing a row; and the warning
+// for a file that is too large.
 
 #include "app/frmMain.h"
 
@@ -41,23 +42,6 @@ QString ChooseFile(QWidget *owner, bool save, const QString &title, const QStrin
     return result.error.isEmpty() ? result.fileName : QString();
 }
 
-// What a path names, links followed: a regular file with its size, or
-// something else (a folder, a pipe, a device) that cannot travel with a
-// message, or nothing at all.
-enum class PathKind { Missing, RegularFile, Other };
-
-PathKind KindOfPath(const QString &path, qint64 &size)
-{
-    struct stat info {};
-    size = 0;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return PathKind::Missing;
-    if (!S_ISREG(info.st_mode))
-        return PathKind::Other;
-    size = static_cast<qint64>(info.st_size);
-    return PathKind::RegularFile;
-}
-
 void Warn(QWidget *owner, const QString &title, const QString &text)
 {
     platform::messageBox(owner, title, text, platform::Buttons::Ok, Icon::Exclamation);
@@ -65,54 +49,74 @@ void Warn(QWidget *owner, const QString &title, const QString &text)
 
 } // namespace
 
+frmMain::PathKind frmMain::KindOfPath(const QString &path, qint64 &size)
+{
+    struct stat info {};
+    size = 0;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return PathKind::Missing;
+    if (S_ISDIR(info.st_mode))
+        return PathKind::Folder;
+    if (!S_ISREG(info.st_mode))
+        return PathKind::Other;
+    size = static_cast<qint64>(info.st_size);
+    return PathKind::RegularFile;
+}
+
+// The row's field and its kept text change together.
+void frmMain::ShowChosenFile(int index, const QString &path)
+{
+    strFileBoxText[2 * index + (blnEncrypt ? 0 : 1)] = path;
+    txbFile[index]->setText(path);
+    cmdClearFile[index]->setVisible(true);
+}
+
+// The checks a file to append passes, however it was chosen.
+void frmMain::AcceptFileToAppend(const QString &chosen)
+{
+    // The report no longer matches the message that will be sent.
+    cmdViewCiphertext->setEnabled(false);
+    blnViewRandomnessEnabled = false;
+    const QString path = chosen.trimmed();
+    EncDecMsg2::SetSizeLimits();
+    if (StrProc::FileNameOfPath(path, true).size() > EncDecMsg2::lngMaxFileNameLength) {
+        Warn(this, PT(51), PT(61));
+        return;
+    }
+    qint64 size = 0;
+    const PathKind kind = KindOfPath(path, size);
+    if (kind == PathKind::Folder || kind == PathKind::Other) {
+        Warn(this, PT(51), PT(416) + QLatin1Char('\n') + path);
+    } else if (size > EncDecMsg2::lngMaxAppendedFileSize) {
+        const auto shown = static_cast<qint32>(qMin<qint64>(size, std::numeric_limits<qint32>::max()));
+        TooLargeErrMsg(path + QLatin1Char('\n') + PT(49) + QStringLiteral(": ")
+                           + StrProc::FormatKb(shown),
+                       1);
+    } else if (size > 0) {
+        ShowChosenFile(0, chosen);
+    } else {
+        Warn(this, PT(51), PT(50) + QLatin1Char('\n') + path);
+    }
+}
+
 void frmMain::cmdSpecifyFile_Click(int index)
 {
     if (index != 0 && index != 1)
         return;
-    // The row's field and its kept text change together.
-    const int element = 2 * index + (blnEncrypt ? 0 : 1);
-    const auto showChosen = [this, index, element](const QString &chosen) {
-        strFileBoxText[element] = chosen;
-        txbFile[index]->setText(chosen);
-        cmdClearFile[index]->setVisible(true);
-    };
     if (blnEncrypt && index == 0) {
-        // The file to append.
         const QString chosen =
             ChooseFile(this, false, strSpecifyFileCaption[0], Filter(48, QStringLiteral("*")));
-        if (!chosen.isEmpty()) {
-            // The report no longer matches the message that will be sent.
-            cmdViewCiphertext->setEnabled(false);
-            blnViewRandomnessEnabled = false;
-            const QString path = chosen.trimmed();
-            EncDecMsg2::SetSizeLimits();
-            if (StrProc::FileNameOfPath(path, true).size() > EncDecMsg2::lngMaxFileNameLength) {
-                Warn(this, PT(51), PT(61));
-                return;
-            }
-            qint64 size = 0;
-            const PathKind kind = KindOfPath(path, size);
-            if (kind == PathKind::Other) {
-                Warn(this, PT(51), PT(416) + QStringLiteral("\n") + path);
-            } else if (size > EncDecMsg2::lngMaxAppendedFileSize) {
-                TooLargeErrMsg(path + QStringLiteral("\n") + PT(49) + QStringLiteral(": ")
-                                   + StrProc::FormatKb(static_cast<qint32>(
-                                       qMin<qint64>(size, std::numeric_limits<qint32>::max()))),
-                               1);
-            } else if (size > 0) {
-                showChosen(chosen);
-            } else {
-                Warn(this, PT(51), PT(50) + QStringLiteral("\n") + path);
-            }
-        }
+        if (!chosen.isEmpty())
+            AcceptFileToAppend(chosen);
     } else if (blnEncrypt || index == 0) {
         // The output file (any name may be typed; whether an existing file
         // may be replaced is asked when encrypting), or the received message.
+        const int element = 2 * index + (blnEncrypt ? 0 : 1);
         const QString chosen =
             ChooseFile(this, blnEncrypt, strSpecifyFileCaption[element] + QStringLiteral("--") + PT(89),
                        Filter(88, QStringLiteral("*.zip")));
         if (!chosen.isEmpty())
-            showChosen(chosen);
+            ShowChosenFile(index, chosen);
     } else {
         // The folder for a received appended file. A cancelled browse is
         // stored too (decryption then asks what to do), but the field keeps
@@ -120,6 +124,32 @@ void frmMain::cmdSpecifyFile_Click(int index)
         strFolderForAppendedFile = folder::BrowseForFolder(this, PT(394), true);
         if (!strFolderForAppendedFile.isEmpty())
             txbFile[1]->setText(strFolderForAppendedFile);
+    }
+    SetTheFocus();
+}
+
+// A file dropped on a row goes through the checks of the row's button.
+void frmMain::FileDropped(int index, const QString &path)
+{
+    if (WindowFrozen() || (index != 0 && index != 1))
+        return;
+    qint64 size = 0;
+    const PathKind kind = KindOfPath(path, size);
+    if (blnEncrypt && index == 0) {
+        AcceptFileToAppend(path);
+    } else if (!blnEncrypt && index == 1) {
+        if (kind == PathKind::Folder) {
+            strFolderForAppendedFile = path;
+            txbFile[1]->setText(path);
+        } else {
+            Warn(this, PT(51), PT(418) + QLatin1Char('\n') + path);
+        }
+    } else if (kind == PathKind::Folder || kind == PathKind::Other
+               || (!blnEncrypt && kind == PathKind::Missing)) {
+        // The output file may be new; the received message must be a file.
+        Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
+    } else {
+        ShowChosenFile(index, path);
     }
     SetTheFocus();
 }

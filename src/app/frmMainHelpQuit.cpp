@@ -1,16 +1,111 @@
-// Help and quitting, and closing the window from its frame.
+// Help, the publisher's link and quitting, and closing the window from its
+// frame, which quits the same way.
 
 #include "app/frmMain.h"
 
+#include "app/frmMainDesign.h"
+#include "app/weblink.h"
+#include "engine/WorkFolder.h"
+#include "platform/Services.h"
+
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdlib>
+
+using namespace frmMainDesign;
+
+void frmMain::cmdHelp_Click()
+{
+    const QString body = PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + PT(350)
+        + QLatin1Char('\n') + PT(349);
+    if (platform::messageBox(this, PT(28), body, platform::Buttons::OkCancel,
+                             platform::Icon::None, platform::Button::Ok)
+        == platform::Button::Ok) {
+        weblink::OpenDocument(this, PT(350));
+        return;
+    }
+    ShowHelpFile();
+}
+
+// F1 released on the help button asks for help as a click does.
+void frmMain::cmdHelp_KeyUp(int keyCode)
+{
+    if (keyCode == Qt::Key_F1)
+        cmdHelp_Click();
+}
+
+void frmMain::lblTarrowSystems_Click()
+{
+    weblink::OpenDocument(this, PT(351));
+}
+
+void frmMain::cmdQuit_Click()
+{
+    QuitSequence();
+}
+
+// Wipes the key, removes the work folder and offers to clear the clipboard;
+// Cancel there keeps the program running (false). Otherwise the program ends.
+bool frmMain::QuitSequence()
+{
+    // 1. The key, in memory and on screen.
+    strQuickKey = QString(64, QLatin1Char(' '));
+    strQuickKey.clear();
+    txbQuickKey->setText(QString(64, QLatin1Char(' ')));
+    txbQuickKey->clear();
+    // 2. A run under way still works in its folder; its folder goes only
+    // once the user has confirmed below, and then the program ends at once.
+    const bool running = WindowFrozen();
+    if (!running)
+        EncDecMsg2::RemoveWorkFolder();
+    // 3.
+    QString clipboard;
+    QString error;
+    if (platform::services().clipboard->text(clipboard, error) && !clipboard.isEmpty()) {
+        switch (platform::messageBox(this, PT(178), PT(177), platform::Buttons::YesNoCancel,
+                                     platform::Icon::Question, platform::Button::Yes)) {
+        case platform::Button::Yes:
+            platform::services().clipboard->clear();
+            break;
+        case platform::Button::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    // 4.
+    if (running) {
+        // The engine is in the middle of its steps; unwinding them would
+        // show its messages after the window is gone. Its intermediate files
+        // are overwritten and removed with the folder, then the process ends.
+        EncDecMsg2::RemoveWorkFolder();
+        std::_Exit(0);
+    }
+    Clock->stop();
+    hide();
+    EndProgram();
+    return true;
+}
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
     Form_Unload(event);
 }
 
+// Closing from the frame quits; a Cancel in the quit sequence keeps the
+// window open, so the program never runs on without a window.
 void frmMain::Form_Unload(QCloseEvent *event)
 {
-    // Closing from the frame will run the quit sequence; until then it simply closes.
-    event->accept();
+    if (QuitSequence())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// Shown in the program's own viewer once that exists.
+void frmMain::ShowHelpFile()
+{
 }

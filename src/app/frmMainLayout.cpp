@@ -9,11 +9,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <initializer_list>
 
@@ -177,21 +181,91 @@ void frmMain::ConnectControls()
     connect(txbText, &QPlainTextEdit::textChanged, this, [this] { txbText_Change(); });
     connect(cmdClearTextbox, &QPushButton::clicked, this, [this] { cmdClearTextbox_Click(); });
     connect(cmdViewCiphertext, &QPushButton::clicked, this, [this] { cmdViewCiphertext_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+    connect(cmdQuit, &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
     for (int index = 0; index < 2; ++index) {
+        connect(cmdLoadSaveTextbox[index], &QPushButton::clicked, this,
+                [this, index] { cmdLoadSaveTextbox_Click(index); });
         connect(cmdSpecifyFile[index], &QPushButton::clicked, this,
                 [this, index] { cmdSpecifyFile_Click(index); });
         connect(cmdClearFile[index], &QPushButton::clicked, this,
                 [this, index] { cmdClearFile_Click(index); });
     }
-    // The key and file fields are read-only and the clipboard label is a
-    // label; a click on one of them is a command of its own.
+    // The key and file fields are read-only and the clipboard and maker's
+    // labels are labels; a click on one of them is a command of its own, as
+    // is F1 released on the help button.
     for (QWidget *field :
-         std::initializer_list<QWidget *>{txbQuickKey, txbFile[0], txbFile[1], lblClipboard})
+         std::initializer_list<QWidget *>{txbQuickKey, txbFile[0], txbFile[1], lblClipboard,
+                                          lblTarrowSystems, cmdHelp})
         field->installEventFilter(this);
+    lblTarrowSystems->setCursor(Qt::PointingHandCursor);
+    // Files dropped on a file row or on the text box.
+    for (QWidget *target : std::initializer_list<QWidget *>{
+             Frame0, txbFile[0], cmdSpecifyFile[0], Frame1, txbFile[1], cmdSpecifyFile[1],
+             txbText->viewport()}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+}
+
+namespace {
+
+// The one local file a drag carries; empty for anything else (text, links,
+// several files).
+QString DraggedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return QString();
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+} // namespace
+
+// Where a dropped file goes: 0 and 1 the file rows, 2 the text box, -1 none.
+int frmMain::DropTarget(const QObject *watched) const
+{
+    if (watched == Frame0 || watched == txbFile[0] || watched == cmdSpecifyFile[0])
+        return 0;
+    if (watched == Frame1 || watched == txbFile[1] || watched == cmdSpecifyFile[1])
+        return 1;
+    // The text box takes a file only where the load button would.
+    if (watched == txbText->viewport())
+        return txbText->isReadOnly() ? -1 : 2;
+    return -1;
+}
+
+bool frmMain::HandleDrop(QObject *watched, QEvent *event)
+{
+    const int target = DropTarget(watched);
+    if (target < 0 || WindowFrozen())
+        return false;
+    auto *drag = static_cast<QDropEvent *>(event);
+    const QString path = DraggedFile(drag->mimeData());
+    if (path.isEmpty())
+        return false;
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        if (target == 2)
+            LoadTextFile(path);
+        else
+            FileDropped(target, path);
+    }
+    return true;
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (HandleDrop(watched, event))
+            return true;
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == txbQuickKey)
@@ -202,6 +276,10 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             txbFile_Click(1);
         else if (watched == lblClipboard)
             lblClipboard_Click();
+        else if (watched == lblTarrowSystems)
+            lblTarrowSystems_Click();
+    } else if (event->type() == QEvent::KeyRelease && watched == cmdHelp) {
+        cmdHelp_KeyUp(static_cast<QKeyEvent *>(event)->key());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -48,6 +48,12 @@ void RemoveWorkFolder()
     if (!workFolderIsOurs || strWorkFolder.isEmpty())
         return;
     if (folder::FolderExists(strWorkFolder)) {
+        // A run that ended early (or is ended by quitting) may have left a
+        // stage behind; whatever is left is overwritten before it goes.
+        const QFileInfoList left = QDir(strWorkFolder).entryInfoList(
+            QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : left)
+            WipeFile(file.filePath());
         QString error;
         folder::DeleteFolder(strWorkFolder, error, true);
     }

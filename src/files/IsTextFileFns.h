@@ -3,6 +3,7 @@
 // marks and other signatures, a UTF-8 declaration in files of a text type,
 // and the share of control bytes among the file's first bytes.
 
+#include <QByteArray>
 #include <QString>
 
 namespace IsTextFileFns {
@@ -54,5 +55,10 @@ qint16 FileTextEncoding(const QString &path, bool searchDeclaration);
 // True when the extension, lower-cased, is txt, log, xml, htm, html, shtm,
 // shtml, xhtm, xhtml, csv or prn.
 bool HasTextExtension(const QString &path);
+
+// The text of a file's bytes: UTF-8 when the bytes are valid UTF-8 (a
+// byte-order mark is dropped), otherwise Windows-1252, the single-byte code
+// page such files were most likely written in, so that no letter is lost.
+QString DecodeText(const QByteArray &bytes);
 
 } // namespace IsTextFileFns

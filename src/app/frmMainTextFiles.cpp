@@ -1,0 +1,132 @@
+// Moving the message between the text box and a text file: loading a text
+// file (chosen with the load button or dropped on the text box) and saving
+// the text box to a file.
+
+#include "app/frmMain.h"
+
+#include "app/frmMainDesign.h"
+#include "engine/WorkFolder.h"
+#include "files/FileProc.h"
+#include "files/IsTextFileFns.h"
+#include "platform/Services.h"
+#include "util/StrProc.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace frmMainDesign;
+
+namespace {
+
+void Warn(QWidget *owner, const QString &title, const QString &text)
+{
+    platform::messageBox(owner, title, text, platform::Buttons::Ok, platform::Icon::Exclamation);
+}
+
+// What follows the path in the warning for a file that is no text to load.
+QString NotLoadedReason(qint16 code)
+{
+    switch (code) {
+    case IsTextFileFns::NotText: return PT(395);
+    case IsTextFileFns::RtfDocument: return PT(398);
+    case IsTextFileFns::WideText: return PT(392);
+    case IsTextFileFns::NameEmpty: return PT(111);
+    case IsTextFileFns::TooShort:
+    case IsTextFileFns::FileEmpty: return PT(393);
+    default: return code < 0 ? PT(397) : QString();
+    }
+}
+
+// Line breaks as the text box holds them.
+QString WithLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+void frmMain::cmdLoadSaveTextbox_Click(int index)
+{
+    platform::FileDialogRequest request;
+    if (index == 1) {
+        // Save the text box to a file.
+        if (messageText().isEmpty()) {
+            Warn(this, QString(), PT(44));
+            return;
+        }
+        request.save = true;
+        request.title = PT(45);
+        request.confirmOverwrite = true;
+        const platform::FileDialogResult result =
+            platform::services().fileDialog->run(this, request);
+        if (!result.error.isEmpty()) {
+            SetTheFocus();
+            return;
+        }
+        if (result.fileName.isEmpty())
+            return;
+        // Written as UTF-8 with CR LF line breaks, the message's own form.
+        QString text = messageText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        const QString error = FileProc::WriteTextFile(text, result.fileName, true, false);
+        if (!error.isEmpty())
+            Warn(this, PT(13), error);
+        return;
+    }
+    if (index != 0)
+        return;
+    // Load a text file into the text box.
+    request.title = PT(42);
+    const platform::FileDialogResult result = platform::services().fileDialog->run(this, request);
+    if (result.error.isEmpty() && !result.fileName.isEmpty())
+        LoadTextFile(result.fileName);
+    SetTheFocus();
+}
+
+// The checks and the reading of a text file to load, however it was chosen.
+void frmMain::LoadTextFile(const QString &path)
+{
+    cmdViewCiphertext->setEnabled(false);
+    blnViewRandomnessEnabled = false;
+    qint64 size = 0;
+    const PathKind kind = KindOfPath(path, size);
+    // A pipe or a device would block the reading; a folder has no text.
+    if (kind == PathKind::Folder || kind == PathKind::Other) {
+        Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
+        return;
+    }
+    if (kind == PathKind::RegularFile && size == 0) {
+        Warn(this, PT(51), PT(50) + QLatin1Char('\n') + path);
+        return;
+    }
+    EncDecMsg2::SetSizeLimits();
+    if (size > EncDecMsg2::lngMaxTextLength) {
+        TooLargeErrMsg(path + QLatin1Char(' ') + PT(49) + QStringLiteral(": ")
+                           + StrProc::FormatBytesAndKb(static_cast<qint32>(qMin<qint64>(size, 1 << 30)),
+                                                       false),
+                       0);
+        return;
+    }
+    quint8 firstNonText = 0;
+    qint32 position = 0;
+    double percentage = 0;
+    bool utf8 = false;
+    const qint16 code = IsTextFileFns::IsTextFile(path, 16384, firstNonText, position, 1.0,
+                                                  percentage, utf8, true);
+    const QString title = cmdLoadSaveTextbox[0]->text();
+    if (code < 1 || code > 3) {
+        Warn(this, title, path + QLatin1Char('\n') + NotLoadedReason(code));
+        return;
+    }
+    QByteArray bytes;
+    QString error;
+    if (!FileProc::ReadBinaryFile(path, bytes, EncDecMsg2::lngMaxTextLength + 1, error)) {
+        Warn(this, title, PT(46) + QStringLiteral(": ") + error);
+        return;
+    }
+    // UTF-8 when the file is valid UTF-8, else the Windows code page: no
+    // letter is lost.
+    txbText->setPlainText(WithLineFeeds(IsTextFileFns::DecodeText(bytes)));
+}

@@ -1,0 +1,327 @@
+// The file rows and the text-box file buttons: choosing, refusing and
+// dropping the file to append, the output file and the received message;
+// loading a text file into the text box and saving it. Folders, pipes and
+// files at and past the size limits are among the cases.
+
+#include "MainWindowFixture.h"
+
+#include "engine/WorkFolder.h"
+#include "support/TestFiles.h"
+#include "util/StrProc.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+using platform::Button;
+using platform::Icon;
+
+namespace {
+
+QString PT(int number)
+{
+    return Language::ProgramText(number);
+}
+
+// Drops one local file on a widget as the desktop would.
+void DropFile(QWidget *target, const QString &path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+} // namespace
+
+class TestFrmMainFiles : public QObject {
+    Q_OBJECT
+
+private:
+    MainWindowFixture f;
+
+    // A fixture file of the kind named: "bytes:N" N random bytes, "folder",
+    // "fifo", "missing", or the content given.
+    QString makePath(const QString &name, const QByteArray &what)
+    {
+        const QString path = f.filePath(name);
+        if (what == "folder")
+            QDir().mkpath(path);
+        else if (what == "fifo")
+            ::mkfifo(QFile::encodeName(path).constData(), 0600);
+        else if (what.startsWith("bytes:"))
+            testfiles::writeFile(path, testfiles::randomBytes(what.mid(6).toLongLong(), 3));
+        else if (what != "missing")
+            testfiles::writeFile(path, what);
+        return path;
+    }
+
+    // The last box shown, or a box with title "<none>".
+    fakes::ShownBox lastBox() const
+    {
+        return f.services->messageBox.shown.isEmpty()
+            ? fakes::ShownBox{QStringLiteral("<none>"), {}, {}, {}, {}}
+            : f.services->messageBox.shown.last();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.setUp() && Language::LoadProgramText(QStringLiteral("slp.dat"))); }
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup() { QVERIFY(f.tearDown()); }
+
+    // The file to append, chosen with the button or dropped on its row:
+    // the same checks, the same warnings.
+    void fileToAppend_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<int>("title"); // 0: accepted
+        QTest::addColumn<QString>("text");
+        const QString largest = QString::number(2027520);
+        for (const bool drop : {false, true}) {
+            const char *how = drop ? "dropped" : "chosen";
+            QTest::addRow("%s, largest", how) << QByteArray("bytes:2027520") << drop << 0 << QString();
+            QTest::addRow("%s, one byte more", how)
+                << QByteArray("bytes:2027521") << drop << 59
+                << QStringLiteral("\n") + PT(49) + QStringLiteral(": ") + StrProc::FormatKb(2027521);
+            QTest::addRow("%s, empty", how) << QByteArray("") << drop << 51 << PT(50);
+            QTest::addRow("%s, folder", how) << QByteArray("folder") << drop << 51 << PT(416);
+            QTest::addRow("%s, pipe", how) << QByteArray("fifo") << drop << 51 << PT(416);
+        }
+    }
+
+    void fileToAppend()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, drop);
+        QFETCH(int, title);
+        QFETCH(QString, text);
+        const QString path = makePath(QStringLiteral("Plan.pdf"), content);
+        auto w = f.start();
+        QVERIFY(w);
+        w->cmdViewCiphertext->setEnabled(true);
+        if (title)
+            f.services->messageBox.answers.enqueue(Button::Ok);
+        if (drop) {
+            DropFile(w->txbFile[0], path);
+        } else {
+            f.services->fileDialog.answers.enqueue({path, QString()});
+            QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+            QCOMPARE(f.services->fileDialog.requests.last().title, PT(14));
+            QVERIFY(!f.services->fileDialog.requests.last().save);
+        }
+        // Whatever the outcome, the report no longer matches the message.
+        QVERIFY(!w->cmdViewCiphertext->isEnabled());
+        if (!title) {
+            QVERIFY(f.services->messageBox.shown.isEmpty());
+            QCOMPARE(w->txbFile[0]->text(), path);
+            QVERIFY(w->cmdClearFile[0]->isVisible());
+            return;
+        }
+        QVERIFY(w->txbFile[0]->text().isEmpty());
+        QCOMPARE(lastBox().title, PT(title));
+        QCOMPARE(lastBox().icon, Icon::Exclamation);
+        QVERIFY2(lastBox().text.contains(text), qPrintable(lastBox().text));
+        QVERIFY(lastBox().text.contains(path));
+        if (title == 59)
+            QVERIFY(lastBox().text.endsWith(
+                PT(406) + QLatin1Char(' ') + StrProc::FormatBytesAndKb(2027520, false)
+                + QLatin1Char('.')));
+    }
+
+    // Names are checked before anything is read: 990 characters pass the
+    // name check, 991 do not.
+    void nameLengthLimit_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("text");
+        QTest::newRow("990") << 990 << 50; // passes; the missing file then counts as empty
+        QTest::newRow("991") << 991 << 61;
+    }
+
+    void nameLengthLimit()
+    {
+        QFETCH(int, length);
+        QFETCH(int, text);
+        auto w = f.start();
+        QVERIFY(w);
+        const QString path = QStringLiteral("/nowhere/") + QString(length - 4, QLatin1Char('n'))
+            + QStringLiteral(".txt");
+        f.services->fileDialog.answers.enqueue({path, QString()});
+        f.services->messageBox.answers.enqueue(Button::Ok);
+        QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+        QCOMPARE(lastBox().title, PT(51));
+        QVERIFY(lastBox().text.startsWith(PT(text)));
+    }
+
+    // The output file and the received message: dialog titles and filters,
+    // and what a dropped folder, pipe or missing file does.
+    void messageFileRows_data()
+    {
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("output, new name") << false << QByteArray("missing") << true;
+        QTest::newRow("output, existing file") << false << QByteArray("old") << true;
+        QTest::newRow("output, folder") << false << QByteArray("folder") << false;
+        QTest::newRow("output, pipe") << false << QByteArray("fifo") << false;
+        QTest::newRow("received, file") << true << QByteArray("PK") << true;
+        QTest::newRow("received, missing") << true << QByteArray("missing") << false;
+        QTest::newRow("received, folder") << true << QByteArray("folder") << false;
+        QTest::newRow("received, pipe") << true << QByteArray("fifo") << false;
+    }
+
+    void messageFileRows()
+    {
+        QFETCH(bool, decrypt);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, accepted);
+        const QString path = makePath(QStringLiteral("message.zip"), content);
+        auto w = f.start();
+        QVERIFY(w);
+        if (decrypt)
+            QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        const int row = decrypt ? 0 : 1;
+
+        f.services->fileDialog.answers.enqueue({path, QString()});
+        QTest::mouseClick(w->cmdSpecifyFile[row], Qt::LeftButton);
+        const platform::FileDialogRequest request = f.services->fileDialog.requests.last();
+        QCOMPARE(request.title, PT(decrypt ? 16 : 15) + QStringLiteral("--") + PT(89));
+        QCOMPARE(request.filter, PT(88) + QStringLiteral(" (*.zip)"));
+        QCOMPARE(request.save, !decrypt);
+        QCOMPARE(w->txbFile[row]->text(), path);
+
+        QTest::mouseClick(w->cmdClearFile[row], Qt::LeftButton);
+        QVERIFY(w->txbFile[row]->text().isEmpty());
+        if (!accepted)
+            f.services->messageBox.answers.enqueue(Button::Ok);
+        DropFile(w->txbFile[row], path);
+        QCOMPARE(w->txbFile[row]->text(), accepted ? path : QString());
+        if (!accepted) {
+            QCOMPARE(lastBox().title, PT(51));
+            QCOMPARE(lastBox().text, PT(417) + QLatin1Char('\n') + path);
+        }
+        // The mode switch keeps what the row holds.
+        QTest::mouseClick(decrypt ? w->optEncrypt : w->optDecrypt, Qt::LeftButton);
+        QTest::mouseClick(decrypt ? w->optDecrypt : w->optEncrypt, Qt::LeftButton);
+        QCOMPARE(w->txbFile[row]->text(), accepted ? path : QString());
+    }
+
+    // Loading a text file: the limits, the kinds that are refused with their
+    // reason, and the decoding that keeps every letter.
+    void loadTextFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("loaded"); // null: refused
+        QTest::addColumn<int>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\nzwei\r\n") << QStringLiteral("Grüße\nzwei\n") << 0 << QString();
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbfTitel: \xe2\x82\xac 5\n") << QStringLiteral("Titel: € 5\n") << 0 << QString();
+        QTest::newRow("Windows-1252") << QByteArray("Gr\xfc\xdf" "e \x80 \x84zitiert\x93\n") << QStringLiteral("Grüße € „zitiert“\n") << 0 << QString();
+        QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << QStringLiteral("one\ntwo\n") << 0 << QString();
+        QTest::newRow("largest") << QByteArray(61440, 'a') << QString(61440, QLatin1Char('a')) << 0 << QString();
+        QTest::newRow("one byte more") << QByteArray(61441, 'a') << QString() << 58 << PT(49);
+        QTest::newRow("empty") << QByteArray() << QString() << 51 << PT(50);
+        QTest::newRow("binary") << testfiles::randomBytes(4000, 9) << QString() << 8 << PT(395);
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfeh\0i\0 \0t\0h\0e\0r\0e\0", 18) << QString() << 8 << PT(392);
+        QTest::newRow("RTF") << QByteArray("{\\rtf1\\ansi hello}") << QString() << 8 << PT(398);
+        QTest::newRow("folder") << QByteArray("folder") << QString() << 51 << PT(417);
+        QTest::newRow("pipe") << QByteArray("fifo") << QString() << 51 << PT(417);
+    }
+
+    void loadTextFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, loaded);
+        QFETCH(int, title);
+        QFETCH(QString, reason);
+        const QString path = makePath(QStringLiteral("letter.txt"), content);
+        for (const bool drop : {false, true}) {
+            auto w = f.start();
+            QVERIFY(w);
+            w->txbText->setPlainText(QStringLiteral("kept"));
+            if (title)
+                f.services->messageBox.answers.enqueue(Button::Ok);
+            if (drop) {
+                DropFile(w->txbText->viewport(), path);
+            } else {
+                f.services->fileDialog.answers.enqueue({path, QString()});
+                QTest::mouseClick(w->cmdLoadSaveTextbox[0], Qt::LeftButton);
+                QCOMPARE(f.services->fileDialog.requests.last().title, PT(42));
+            }
+            QCOMPARE(w->txbText->toPlainText(), loaded.isNull() ? QStringLiteral("kept") : loaded);
+            if (title) {
+                QCOMPARE(lastBox().title, PT(title));
+                QVERIFY2(lastBox().text.contains(reason), qPrintable(lastBox().text));
+                QVERIFY(lastBox().text.contains(path));
+            }
+            f.services->messageBox.shown.clear();
+        }
+    }
+
+    // In decrypt mode the text box is read-only and takes no dropped file.
+    void noDropOnTheReadOnlyTextBox()
+    {
+        const QString path = makePath(QStringLiteral("letter.txt"), "Hello\n");
+        auto w = f.start();
+        QVERIFY(w);
+        QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        DropFile(w->txbText->viewport(), path);
+        QVERIFY(w->txbText->toPlainText().isEmpty());
+    }
+
+    void saveTextBox()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        // Nothing to save: told so, no dialog.
+        f.services->messageBox.answers.enqueue(Button::Ok);
+        w->cmdLoadSaveTextbox_Click(1);
+        QCOMPARE(lastBox().text, PT(44));
+        QVERIFY(lastBox().title.isEmpty());
+        QVERIFY(f.services->fileDialog.requests.isEmpty());
+
+        w->txbText->setPlainText(QStringLiteral("Grüße\nzwei"));
+        const QString path = f.filePath(QStringLiteral("saved.txt"));
+        f.services->fileDialog.answers.enqueue({path, QString()});
+        w->cmdLoadSaveTextbox_Click(1);
+        QCOMPARE(f.services->fileDialog.requests.last().title, PT(45));
+        QVERIFY(f.services->fileDialog.requests.last().save);
+        QVERIFY(f.services->fileDialog.requests.last().confirmOverwrite);
+        QCOMPARE(testfiles::readFile(path), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\nzwei\r\n"));
+
+        // A file that cannot be written is told with the system's reason.
+        f.services->fileDialog.answers.enqueue({f.filePath(QStringLiteral("no/such/dir.txt")), QString()});
+        f.services->messageBox.answers.enqueue(Button::Ok);
+        w->cmdLoadSaveTextbox_Click(1);
+        QCOMPARE(lastBox().title, PT(13));
+        QVERIFY(!lastBox().text.isEmpty());
+    }
+
+    // In decrypt mode a folder dropped on the shown lower row becomes the
+    // folder for the appended file; a file there is refused.
+    void folderRowTakesOnlyFolders()
+    {
+        const QString folder = makePath(QStringLiteral("inbox"), "folder");
+        const QString file = makePath(QStringLiteral("a.txt"), "x");
+        auto w = f.start();
+        QVERIFY(w);
+        QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        DropFile(w->txbFile[1], folder);
+        QCOMPARE(w->strFolderForAppendedFile, folder);
+        QCOMPARE(w->txbFile[1]->text(), folder);
+        f.services->messageBox.answers.enqueue(Button::Ok);
+        DropFile(w->txbFile[1], file);
+        QCOMPARE(lastBox().text, PT(418) + QLatin1Char('\n') + file);
+        QCOMPARE(w->strFolderForAppendedFile, folder);
+    }
+};
+
+QTEST_MAIN(TestFrmMainFiles)
+#include "tst_frmMainFiles.moc"
