@@ -170,7 +170,11 @@ void frmMain::ConnectControls()
         if (checked)
             optDecrypt_Click();
     });
+    // A change made by the program, and every choice the user makes, the
+    // language already shown included (it changes no index but moves the
+    // focus).
     connect(cboLanguage, &QComboBox::currentIndexChanged, this, [this] { cboLanguage_Click(); });
+    connect(cboLanguage, &QComboBox::activated, this, [this] { cboLanguage_Click(); });
     connect(cmdEncryptMessage, &QPushButton::clicked, this, [this] { cmdEncryptMessage_Click(); });
     connect(cmdDecryptMessage, &QPushButton::clicked, this, [this] { cmdDecryptMessage_Click(); });
     connect(cmdQuickKey, &QPushButton::clicked, this, [this] { cmdQuickKey_Click(); });

@@ -314,6 +314,19 @@ private slots:
         QCOMPARE(Language::intLanguage, 1);
     }
 
+    // Choosing the language already shown from the list moves the focus as
+    // any choice does, though the list's index does not change.
+    void reselectingTheLanguageMovesTheFocus()
+    {
+        auto w = start(QStringLiteral("DE"));
+        QVERIFY(w);
+        w->cboLanguage->setFocus();
+        QCOMPARE(w->focusWidget(), w->cboLanguage);
+        emit w->cboLanguage->activated(1);
+        QCOMPARE(w->focusWidget(), w->cmdQuickKey);
+        QCOMPARE(Language::intLanguage, 1);
+    }
+
     void hideShowStateKeptAcrossLanguageChange_data()
     {
         QTest::addColumn<bool>("hidden");
