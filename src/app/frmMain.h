@@ -21,7 +21,9 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class frmKeyboardWithDisplay;
+class frmLargeTextbox;
 class frmRandomnessGraphic;
+class frmView;
 
 class frmMain final : public QWidget, public EncDecMsg2::MessageWindow {
     Q_OBJECT
@@ -81,6 +83,9 @@ public:
     // kept hidden while not in use.
     frmRandomnessGraphic *RandomnessReport() const { return m_randomnessReport; }
     frmKeyboardWithDisplay *KeyDialog() const { return m_keyDialog; }
+    frmLargeTextbox *LargeTextbox();
+    // The file viewer, made when help is first shown; null before.
+    frmView *Viewer() const { return m_viewer; }
 
     // Start-up. Returns false when the program texts could not be loaded (the
     // user has been told); the program must then end without showing a window.
@@ -157,6 +162,7 @@ public:
     void lblClipboard_Click();
     void cmdClearTextbox_Click();
     void cmdViewCiphertext_Click();
+    void cmdEnlargeTextbox_Click();
     void Clock_Timer();
 
     // Help, the publisher's web site and quitting.
@@ -174,6 +180,8 @@ protected:
 private:
     void BuildControls();
     void ConnectControls();
+    void SetTabOrder();
+    void UpdateAccessibleNames();
     bool AskToShowHiddenKey();
     bool QuitSequence();
     enum class PathKind { Missing, RegularFile, Folder, Other };
@@ -203,6 +211,8 @@ private:
     bool blnViewRandomnessEnabled = false;
     frmRandomnessGraphic *m_randomnessReport = nullptr;
     frmKeyboardWithDisplay *m_keyDialog = nullptr;
+    frmLargeTextbox *m_largeTextbox = nullptr;
+    frmView *m_viewer = nullptr;
     bool m_clipboardFailureShown = false;
     bool m_windowFrozen = false;
 };

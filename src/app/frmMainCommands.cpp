@@ -60,6 +60,7 @@ void frmMain::optEncrypt_Click()
     cmdDecryptMessage->setEnabled(false);
     UpdateClipboardLabel();
     optEncrypt->repaint();
+    UpdateAccessibleNames();
     SetTheFocus();
 }
 
@@ -95,6 +96,7 @@ void frmMain::optDecrypt_Click()
     optDecrypt->repaint();
     if (txbFile[1]->text().isEmpty())
         cmdSpecifyFile[1]->setEnabled(false);
+    UpdateAccessibleNames();
     SetTheFocus();
 }
 
@@ -201,6 +203,8 @@ void frmMain::ShowWorkingStatus(const QString &text)
     SetBold(txbQuickKey, true);
     txbQuickKey->setAlignment(Qt::AlignCenter);
     txbQuickKey->setText(text);
+    // Assistive technology hears of the run as a change of the field's name.
+    txbQuickKey->setAccessibleName(PT(426) + QStringLiteral(": ") + text.trimmed());
     txbQuickKey->repaint();
 }
 
@@ -210,4 +214,5 @@ void frmMain::RestoreKeyField(const QString &keyText)
     SetBold(txbQuickKey, false);
     txbQuickKey->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     txbQuickKey->setText(keyText);
+    txbQuickKey->setAccessibleName(PT(420));
 }

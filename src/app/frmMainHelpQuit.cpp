@@ -6,11 +6,14 @@
 #include "app/frmMainDesign.h"
 #include "app/weblink.h"
 #include "engine/WorkFolder.h"
+#include "forms/TS_common.h"
 #include "platform/Services.h"
+#include "views/frmView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -105,7 +108,22 @@ void frmMain::Form_Unload(QCloseEvent *event)
         event->ignore();
 }
 
-// Shown in the program's own viewer once that exists.
+// The help file of the current language in the program's own viewer, placed
+// over the centred main window; a viewer already open is reused.
 void frmMain::ShowHelpFile()
 {
+    if (!m_viewer)
+        m_viewer = new frmView(this);
+    if (m_viewer->isMinimized())
+        m_viewer->showNormal();
+    if (!m_viewer->isMaximized()) {
+        TS_common::CenterForm(this);
+        const QRect main = frameGeometry();
+        m_viewer->move(main.left() + main.width() / 4, main.top() + main.height() / 4);
+        m_viewer->resize(main.width() * 4 / 5, main.height() * 4 / 5);
+    }
+    m_viewer->setWindowIcon(windowIcon());
+    m_viewer->setWindowTitle(PT(29) + QLatin1Char(' ') + PT(94));
+    m_viewer->txbText1->setAccessibleName(m_viewer->windowTitle());
+    m_viewer->ShowFile(frmView::HelpFilePath(Language::intLanguage));
 }

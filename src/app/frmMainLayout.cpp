@@ -29,6 +29,7 @@ frmMain::frmMain(QWidget *parent)
 {
     BuildControls();
     ConnectControls();
+    SetTabOrder();
 }
 
 frmMain::~frmMain() = default;
@@ -61,6 +62,9 @@ void frmMain::BuildControls()
     txbText = Make<QPlainTextEdit>(this, QStringLiteral("txbText"));
     txbText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txbText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, so the keyboard never gets stuck in
+    // the message.
+    txbText->setTabChangesFocus(true);
     Place(txbText, 105, 460, 10725, 1800);
 
     // Text-box buttons.
@@ -148,6 +152,9 @@ void frmMain::BuildControls()
     lblTarrowSystems = MakeLabel(this, QStringLiteral("lblTarrowSystems"),
                                  QStringLiteral("Tarrow Systems"));
     lblTarrowSystems->setAlignment(Qt::AlignCenter);
+    // A link: reached with Tab, opened with Enter or Space, its focus shown.
+    lblTarrowSystems->setFocusPolicy(Qt::StrongFocus);
+    lblTarrowSystems->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted; }"));
     Place(lblTarrowSystems, 5640, 7000, 2010, 360);
 
     // Text fields are white; everything else shows the window's colour.
@@ -184,6 +191,7 @@ void frmMain::ConnectControls()
     connect(Clock, &QTimer::timeout, this, [this] { Clock_Timer(); });
     connect(txbText, &QPlainTextEdit::textChanged, this, [this] { txbText_Change(); });
     connect(cmdClearTextbox, &QPushButton::clicked, this, [this] { cmdClearTextbox_Click(); });
+    connect(cmdEnlargeTextbox, &QPushButton::clicked, this, [this] { cmdEnlargeTextbox_Click(); });
     connect(cmdViewCiphertext, &QPushButton::clicked, this, [this] { cmdViewCiphertext_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     connect(cmdQuit, &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
@@ -284,6 +292,12 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             lblTarrowSystems_Click();
     } else if (event->type() == QEvent::KeyRelease && watched == cmdHelp) {
         cmdHelp_KeyUp(static_cast<QKeyEvent *>(event)->key());
+    } else if (event->type() == QEvent::KeyPress && watched == lblTarrowSystems) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            lblTarrowSystems_Click();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

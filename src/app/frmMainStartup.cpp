@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 #include "text/Language.h"
 #include "util/Random.h"
+#include "views/frmLargeTextbox.h"
 #include "views/frmRandomnessGraphic.h"
 
 #include <QComboBox>
@@ -178,17 +179,28 @@ void frmMain::SetLanguageDependentProgramText()
     cmdQuit->setText(PT(36));
     // 10.
     update();
-    // 11. The key dialog's buttons; the large text box's (175, 95, 184) are
-    // set here once that window exists. Message boxes label their buttons
-    // in the same words.
+    // 11. The buttons of the key dialog and of the large text box. Message
+    // boxes label their buttons in the same words.
     if (!m_keyDialog)
         m_keyDialog = new frmKeyboardWithDisplay(this);
     m_keyDialog->cmdYes->setText(PT(97));
     m_keyDialog->cmdNo->setText(PT(98));
     m_keyDialog->cmdCancel->setText(PT(184));
+    LargeTextbox()->cmdCopyToClipboard->setText(PT(175));
+    LargeTextbox()->cmdSave->setText(PT(95));
+    LargeTextbox()->cmdCancel->setText(PT(184));
+    LargeTextbox()->txbText->setAccessibleName(PT(419));
     platform::setButtonCaptions({QStringLiteral("OK"), PT(184), PT(97), PT(98)});
     // 12.
     lblNoKeySpecified->setText(PT(382));
+    UpdateAccessibleNames();
+}
+
+frmLargeTextbox *frmMain::LargeTextbox()
+{
+    if (!m_largeTextbox)
+        m_largeTextbox = new frmLargeTextbox(this);
+    return m_largeTextbox;
 }
 
 void frmMain::FillLanguageList()

@@ -8,6 +8,7 @@
 #include "engine/EncDecMsg2.h"
 #include "keys/CRC.h"
 #include "platform/Services.h"
+#include "views/frmLargeTextbox.h"
 #include "views/frmRandomnessGraphic.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 
 using namespace frmMainDesign;
 
@@ -82,6 +84,20 @@ void frmMain::cmdViewCiphertext_Click()
     m_randomnessReport->setWindowIcon(windowIcon());
     m_randomnessReport->cmdClose->setText(PT(101));
     m_randomnessReport->exec();
+}
+
+void frmMain::cmdEnlargeTextbox_Click()
+{
+    if (messageText().isEmpty()) {
+        platform::messageBox(this, QString(), PT(44), platform::Buttons::Ok,
+                             platform::Icon::Exclamation);
+        return;
+    }
+    LargeTextbox()->ShowFor(this, txbText);
+    QTextCursor cursor = txbText->textCursor();
+    cursor.setPosition(0);
+    txbText->setTextCursor(cursor);
+    txbText->repaint();
 }
 
 void frmMain::Clock_Timer()

@@ -99,7 +99,15 @@ UnlinkFunction SetUnlinkFunction(UnlinkFunction function)
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
                     QString &errorText)
 {
+    int errorNumber = 0;
+    return ReadBinaryFile(path, destination, maxLength, errorText, errorNumber);
+}
+
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    QString &errorText, int &errorNumber)
+{
     errorText.clear();
+    errorNumber = 0;
     destination.clear();
     Fd fd;
     qint64 size = 0;
@@ -113,6 +121,7 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
     if (error) {
         destination.clear();
         errorText = errorDescription(error);
+        errorNumber = error;
         return false;
     }
     return true;

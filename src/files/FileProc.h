@@ -15,6 +15,10 @@ namespace FileProc {
 // Returns true on success.
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
                     QString &errorText);
+// The same, also giving the system's error number on failure (EACCES for
+// permission denied, ...); 0 on success.
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    QString &errorText, int &errorNumber);
 
 // Creates or truncates the file and writes first, then second right after
 // it. An empty first string writes nothing and gives "Nothing to write.".

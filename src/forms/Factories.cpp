@@ -17,7 +17,8 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &cap
 {
     auto *button = Make<QPushButton>(parent, name);
     button->setText(caption);
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -17,7 +17,7 @@ namespace forms {
 // "cmdSpecifyFile", 1 -> "cmdSpecifyFile_1".
 QString Indexed(const char *name, int index);
 
-// A push button that never becomes the default button by taking the focus.
+// A push button that Enter presses, as Space does, while it has the focus.
 QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &caption);
 // A label, its text left-aligned and centred vertically.
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption);

@@ -108,6 +108,10 @@ void frmKeyboardWithDisplay::Form_Activate()
     // 5., 6.
     UpdateKeyPrompt(lblChecksumIs->isVisible());
     setWindowTitle(PT(57));
+    // For assistive technology: the field and the count or checksum line.
+    txbKey->setAccessibleName(PT(424));
+    txbKey->setAccessibleDescription(PT(427));
+    lblChecksumIs->setAccessibleDescription(PT(425));
     // 7., 8. The question and its buttons stand on the checksum's row.
     SetTop(cmdCancel, Top(lblChecksumIs) + 100);
     SetTop(cmdYes, Top(cmdCancel));

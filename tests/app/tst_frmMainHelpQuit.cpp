@@ -8,8 +8,10 @@
 #include "app/weblink.h"
 #include "engine/WorkFolder.h"
 #include "support/TestFiles.h"
+#include "views/frmView.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 using platform::Button;
 
@@ -71,6 +73,36 @@ private slots:
         QCOMPARE(box.text, PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + PT(350)
                                + QLatin1Char('\n') + PT(349));
         QCOMPARE(f.services->shell.targets, QStringList{PT(350)});
+    }
+
+    // Cancel shows the help file of the current language in the viewer.
+    void helpFile_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("English") << 0 << QStringLiteral("slp_help.txt");
+        QTest::newRow("German") << 1 << QStringLiteral("slpg_help.txt");
+    }
+
+    void helpFile()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, file);
+        auto w = start(language);
+        QVERIFY(w);
+        f.services->messageBox.answers.enqueue(Button::Cancel);
+        QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
+        QVERIFY(f.services->shell.targets.isEmpty());
+        frmView *viewer = w->Viewer();
+        QVERIFY(viewer && viewer->isVisible());
+        QVERIFY2(viewer->strFilename.endsWith(QLatin1Char('/') + file), qPrintable(viewer->strFilename));
+        QCOMPARE(viewer->windowTitle(), PT(29) + QLatin1Char(' ') + PT(94));
+        // The guide itself, not an error.
+        QVERIFY(f.services->messageBox.shown.size() == 1);
+        QVERIFY(viewer->txbText1->toPlainText().startsWith(
+            language ? QStringLiteral("SEALPOST - BENUTZERHANDBUCH")
+                     : QStringLiteral("SEALPOST - USER'S GUIDE")));
+        viewer->close();
     }
 
     void otherKeysDoNothing()

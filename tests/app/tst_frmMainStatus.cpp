@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include "keys/CRC.h"
+#include "views/frmLargeTextbox.h"
 #include "views/frmRandomnessGraphic.h"
 
 #include <QLabel>
@@ -205,6 +206,31 @@ private slots:
         QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
         QTest::mouseClick(w->optEncrypt, Qt::LeftButton);
         QVERIFY(!w->cmdViewCiphertext->isEnabled());
+    }
+
+    // The large text box: refused for an empty message; Save brings the
+    // edited copy back.
+    void enlargeTextbox()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        f.services->messageBox.answers.enqueue(Button::Ok);
+        w->cmdEnlargeTextbox_Click();
+        QCOMPARE(f.services->messageBox.shown.last().text, PT(44));
+        QVERIFY(f.services->messageBox.shown.last().title.isEmpty());
+
+        w->txbText->setPlainText(QStringLiteral("short"));
+        w->Clock_Timer();
+        frmLargeTextbox *large = w->LargeTextbox();
+        QCOMPARE(large->cmdSave->text(), PT(95));
+        QTimer::singleShot(0, large, [large] {
+            QCOMPARE(large->txbText->toPlainText(), QStringLiteral("short"));
+            large->txbText->setPlainText(QStringLiteral("a longer message"));
+            QTest::mouseClick(large->cmdSave, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->cmdEnlargeTextbox, Qt::LeftButton);
+        QCOMPARE(w->txbText->toPlainText(), QStringLiteral("a longer message"));
+        QCOMPARE(w->txbText->textCursor().position(), 0);
     }
 
     void randomnessReportOpens()

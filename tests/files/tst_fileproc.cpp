@@ -125,6 +125,12 @@ private slots:
         QVERIFY(FileProc::ReadBinaryFile(path(name), destination, maxLength, error));
         QCOMPARE(error, QString());
         QCOMPARE(destination, expected);
+
+        // A number left over from an earlier failure is cleared.
+        int number = EIO;
+        QVERIFY(FileProc::ReadBinaryFile(path(name), destination, maxLength, error, number));
+        QCOMPARE(number, 0);
+        QCOMPARE(destination, expected);
     }
 
     void readBinaryFile_failures_data()
@@ -147,6 +153,15 @@ private slots:
         QVERIFY(!FileProc::ReadBinaryFile(path(name), destination, 0, error));
         QCOMPARE(error, errorText(errorNumber));
         QVERIFY(destination.isEmpty());
+
+        // The same failure with the system's number.
+        destination = "stale";
+        error.clear();
+        int number = 0;
+        QVERIFY(!FileProc::ReadBinaryFile(path(name), destination, 0, error, number));
+        QCOMPARE(number, errorNumber);
+        QCOMPARE(error, errorText(errorNumber));
+        QVERIFY(destination.isEmpty());
     }
 
     void readBinaryFile_noPermission()
@@ -159,6 +174,9 @@ private slots:
         QString error;
         QVERIFY(!FileProc::ReadBinaryFile(path("locked.bin"), destination, 0, error));
         QCOMPARE(error, errorText(EACCES));
+        int number = 0;
+        QVERIFY(!FileProc::ReadBinaryFile(path("locked.bin"), destination, 0, error, number));
+        QCOMPARE(number, EACCES);
     }
 
     // --- WriteBinaryFile --------------------------------------------------

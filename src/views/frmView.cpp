@@ -1,0 +1,267 @@
+#include "views/frmView.h"
+
+#include "files/FileProc.h"
+#include "files/IsTextFileFns.h"
+#include "forms/Factories.h"
+#include "forms/Look.h"
+#include "forms/Placement.h"
+#include "forms/Twips.h"
+#include "platform/Services.h"
+#include "text/Language.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextCursor>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace forms;
+
+const QString frmView::HeadNote =
+    QStringLiteral("NOTE: This file is too large to display entirely in this textbox.\r\n"
+                   "To view the entire contents of the file load it into NotePad,\r\n"
+                   "WordPad or some other text editor.\r\n\r\n");
+const QString frmView::TailNote =
+    QStringLiteral("NOTE: Entire contents of file have not been displayed.\r\n");
+
+namespace {
+
+// Designed client area; the window never gets smaller than the minimum.
+constexpr int DesignWidth = 11670;
+constexpr int DesignHeight = 6660;
+constexpr int MinWidth = 4000;
+constexpr int MinHeight = 3000;
+
+constexpr int TextLeft = 160;
+constexpr int TextTop = 120;
+constexpr int CloseWidth = 2220;
+constexpr int CloseHeight = 330;
+
+// A file longer than this many bytes has more characters than the viewer
+// shows whatever its encoding (a character takes at most four bytes), so
+// only this much of it is read.
+constexpr qint32 ReadLimit = 4 * frmView::TruncateAt;
+
+QString SystemDescription(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// Drops a UTF-8 sequence that a cut at the end of bytes left incomplete, so
+// that the part read still decodes as UTF-8 when the file does.
+void DropIncompleteUtf8Tail(QByteArray &bytes)
+{
+    qsizetype start = bytes.size();
+    int continuation = 0;
+    while (continuation < 3 && start > 0 && (quint8(bytes.at(start - 1)) & 0xC0) == 0x80) {
+        --start;
+        ++continuation;
+    }
+    if (start == 0)
+        return;
+    const quint8 lead = quint8(bytes.at(start - 1));
+    if (lead < 0xC0)
+        return;
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (continuation + 1 < length)
+        bytes.truncate(start - 1);
+}
+
+} // namespace
+
+frmView::frmView(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmView"));
+    setWindowTitle(QStringLiteral("Viewing"));
+    setMinimumSize(Twips::ToPixels(MinWidth), Twips::ToPixels(MinHeight));
+    resize(Twips::ToPixels(DesignWidth), Twips::ToPixels(DesignHeight));
+
+    txbText1 = Make<QPlainTextEdit>(this, QStringLiteral("txbText1"));
+    txbText1->setReadOnly(true);
+    // Read-only, but the caret still moves and selects with the keys.
+    txbText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txbText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetFontName(txbText1, QStringLiteral("Arial"));
+    SetPointSize(txbText1, 9.75);
+    Place(txbText1, TextLeft, TextTop, DesignWidth - 320, DesignHeight - 1200);
+
+    cmdClose = MakeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));
+    SetFontName(cmdClose, QStringLiteral("Tahoma"));
+    SetPointSize(cmdClose, 9.75);
+    Place(cmdClose, (DesignWidth - CloseWidth) / 2, DesignHeight - 1000, CloseWidth, CloseHeight);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+}
+
+QString frmView::DisplayText(const QString &fileText)
+{
+    if (fileText.size() < TruncateAt)
+        return fileText;
+    qsizetype shown = TruncateAt - HeadNote.size() - TailNote.size();
+    if (fileText.at(shown - 1).isHighSurrogate() && fileText.at(shown).isLowSurrogate())
+        --shown;
+    return HeadNote + fileText.left(shown) + QStringLiteral("\r\n\r\n") + TailNote;
+}
+
+QString frmView::HelpFilePath(int language)
+{
+    const QString name = language == Language::intGerman ? QStringLiteral("slpg_help.txt")
+                                                         : QStringLiteral("slp_help.txt");
+    return Language::ProgramFilePath(Language::ProgramFolderFor(name), name);
+}
+
+void frmView::ShowFile(const QString &path)
+{
+    strFilename = path;
+    // Read before showing: a file that cannot be read gives its warning and
+    // a hidden viewer never appears.
+    if (!Form_Activate())
+        return;
+    if (!isVisible()) {
+        m_shownByShowFile = true;
+        show();
+    }
+    raise();
+    activateWindow();
+    // The file has just been read: becoming active now reads nothing.
+    m_reloadOnActivation = false;
+}
+
+bool frmView::Form_Activate()
+{
+    if (m_loading)
+        return false;
+    m_loading = true;
+    m_reloadOnActivation = false;
+    // 1. to 3.
+    cmdClose->setText(QStringLiteral("Close"));
+    txbText1->clear();
+    txbText1->setReadOnly(true);
+    Form_Resize();
+    // 4., 5.
+    QString text;
+    const bool read = ReadFile(text);
+    if (read) {
+        txbText1->setPlainText(DisplayText(text));
+        // 6.
+        text.clear();
+        txbText1->moveCursor(QTextCursor::Start);
+        txbText1->viewport()->update();
+    }
+    m_loading = false;
+    if (!read)
+        hide();
+    return read;
+}
+
+bool frmView::ReadFile(QString &text)
+{
+    text.clear();
+    // Only a regular file is opened: opening a FIFO for reading would wait
+    // for a writer, and a device may never end.
+    const QByteArray native = QFile::encodeName(strFilename);
+    struct stat info {};
+    int error = 0;
+    if (strFilename.isEmpty())
+        error = ENOENT;
+    else if (::stat(native.constData(), &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        error = EINVAL;
+
+    QString description = error ? SystemDescription(error) : QString();
+    QByteArray bytes;
+    if (!error) {
+        const bool cut = info.st_size > ReadLimit;
+        if (FileProc::ReadBinaryFile(strFilename, bytes, cut ? ReadLimit : 0, description, error)) {
+            if (cut)
+                DropIncompleteUtf8Tail(bytes);
+        }
+    }
+    if (error) {
+        platform::messageBox(this, QStringLiteral("Error reading file"),
+                             QStringLiteral("Error") + QString::number(error)
+                                 + QStringLiteral(".  ") + description,
+                             platform::Buttons::Ok, platform::Icon::Exclamation);
+        return false;
+    }
+    text = IsTextFileFns::DecodeText(bytes);
+    if (text.isEmpty()) {
+        platform::messageBox(this, QStringLiteral("Error"), QStringLiteral("File is empty!"),
+                             platform::Buttons::Ok, platform::Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+void frmView::cmdClose_Click()
+{
+    hide();
+}
+
+// The file is read again when the program shows the viewer by other means
+// than ShowFile. The reading waits until the window is on screen, since a
+// failure hides it again. A window restored by the window system becomes
+// active and is read again then.
+void frmView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownByShowFile) {
+        m_shownByShowFile = false;
+        return;
+    }
+    if (event->spontaneous())
+        return;
+    txbText1->clear();
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (isVisible())
+                Form_Activate();
+        },
+        Qt::QueuedConnection);
+}
+
+// Coming back to the viewer from another window reads the file again, so it
+// shows from the top with whatever the file holds now.
+void frmView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || m_loading)
+        return;
+    if (!isActiveWindow()) {
+        if (isVisible())
+            m_reloadOnActivation = true;
+    } else if (m_reloadOnActivation && isVisible()) {
+        Form_Activate();
+    }
+}
+
+void frmView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmView::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    // 1. The minimum size holds the window system to this already; a size
+    // set before it took effect is corrected here.
+    const int width = qMax(Width(this), MinWidth);
+    const int height = qMax(Height(this), MinHeight);
+    if (width != Width(this) || height != Height(this))
+        resize(Twips::ToPixels(width), Twips::ToPixels(height));
+    // 2., 3. The text fills the window; Close stands centred below it.
+    Place(txbText1, TextLeft, TextTop, Width(this) - 320, Height(this) - 1200);
+    Place(cmdClose, (Width(this) - CloseWidth) / 2, Top(txbText1) + Height(txbText1) + 100,
+          CloseWidth, CloseHeight);
+}

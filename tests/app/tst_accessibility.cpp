@@ -1,0 +1,249 @@
+// Every window as assistive technology and the keyboard meet it: each
+// control a person can use has an accessible name in English and in German
+// and in both modes, Tab walks the rows from top to bottom and left to
+// right, and the working status of a run is announced.
+
+#include "MainWindowFixture.h"
+
+#include "views/frmLargeTextbox.h"
+#include "views/frmRandomnessGraphic.h"
+#include "views/frmView.h"
+#include "engine/EncDecMsg2.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+using platform::Button;
+
+namespace {
+
+QString PT(int number)
+{
+    return Language::ProgramText(number);
+}
+
+bool Interactive(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::RadioButton:
+    case QAccessible::CheckBox:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The interactive controls of a window, shown ones only, that have no
+// accessible name; each as "objectName (role)".
+QStringList Unnamed(QWidget *window)
+{
+    QStringList out;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node)
+            return;
+        const QAccessible::State state = node->state();
+        if (Interactive(node->role()) && !state.invisible
+            && node->text(QAccessible::Name).trimmed().isEmpty()) {
+            const QObject *object = node->object();
+            out << (object ? object->objectName() : QStringLiteral("?"))
+                    + QStringLiteral(" (%1)").arg(int(node->role()));
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+    return out;
+}
+
+// The band a control stands in: its frame's top for controls in a frame,
+// else its own top, in the window's coordinates.
+int Band(const QWidget *w, const QWidget *window)
+{
+    const QWidget *row = qobject_cast<const QGroupBox *>(w->parentWidget()) ? w->parentWidget() : w;
+    return row->mapTo(window, QPoint(0, 0)).y();
+}
+
+// The controls Tab reaches from `first`, in the order it reaches them.
+QList<QWidget *> TabWalk(QWidget *window, QWidget *first)
+{
+    QList<QWidget *> seen;
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now || seen.contains(now))
+            break;
+        seen << now;
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    Q_UNUSED(window);
+    return seen;
+}
+
+QStringList Names(const QList<QWidget *> &widgets)
+{
+    QStringList out;
+    for (const QWidget *w : widgets)
+        out << w->objectName();
+    return out;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private:
+    MainWindowFixture f;
+
+private slots:
+    void initTestCase() { QVERIFY(f.setUp() && Language::LoadProgramText(QStringLiteral("slp.dat"))); }
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup() { QVERIFY(f.tearDown()); }
+
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("English, encrypt") << 0 << false;
+        QTest::newRow("English, decrypt") << 0 << true;
+        QTest::newRow("German, encrypt") << 1 << false;
+        QTest::newRow("German, decrypt") << 1 << true;
+    }
+
+    void everyControlIsNamed()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, decrypt);
+        auto w = f.start(language);
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, QStringLiteral("a key of sixteen letters"));
+        w->txbText->setPlainText(QStringLiteral("text"));
+        w->txbFile[0]->setText(QStringLiteral("/a/b"));
+        if (decrypt)
+            QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        w->Clock_Timer();
+        QCOMPARE(Unnamed(w.get()), QStringList());
+        // The file fields are named after their rows in this mode.
+        QCOMPARE(w->txbFile[0]->accessibleName(), PT(decrypt ? 16 : 14));
+        QCOMPARE(w->txbText->accessibleName(), PT(419));
+
+        // The key dialog, the large text box, the viewer and the report.
+        w->KeyDialog()->show();
+        QCOMPARE(Unnamed(w->KeyDialog()), QStringList());
+        w->KeyDialog()->hide();
+        w->LargeTextbox()->show();
+        QCOMPARE(Unnamed(w->LargeTextbox()), QStringList());
+        w->LargeTextbox()->hide();
+        f.services->messageBox.answers.enqueue(Button::Cancel);
+        w->cmdHelp_Click();
+        QVERIFY(w->Viewer());
+        QCOMPARE(Unnamed(w->Viewer()), QStringList());
+        w->Viewer()->close();
+        w->RandomnessReport()->cmdClose->setText(PT(101));
+        w->RandomnessReport()->show();
+        QCOMPARE(Unnamed(w->RandomnessReport()), QStringList());
+        w->RandomnessReport()->hide();
+    }
+
+    // A hidden key leaves nothing of itself in any accessible text.
+    void hiddenKeyIsNotExposed()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        const QString key = QStringLiteral("a key of sixteen letters");
+        MainWindowFixture::enterKey(*w, key);
+        QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(w->txbQuickKey);
+        QVERIFY(field);
+        for (const QAccessible::Text which :
+             {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+            QVERIFY(!field->text(which).contains(QStringLiteral("sixteen")));
+        if (QAccessibleTextInterface *text = field->textInterface())
+            QVERIFY(!text->text(0, text->characterCount()).contains(QStringLiteral("sixteen")));
+    }
+
+    // Tab walks the main window's rows from top to bottom, each from left
+    // to right, in both modes, and comes round again.
+    void tabOrderFollowsTheRows_data()
+    {
+        QTest::addColumn<bool>("decrypt");
+        QTest::newRow("encrypt") << false;
+        QTest::newRow("decrypt") << true;
+    }
+
+    void tabOrderFollowsTheRows()
+    {
+        QFETCH(bool, decrypt);
+        auto w = f.start();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // The key as the key dialog would leave it, without opening it.
+        w->txbQuickKey->setText(QStringLiteral("a key of sixteen letters"));
+        w->UpdateKeyControls();
+        w->txbText->setPlainText(QStringLiteral("text"));
+        w->txbFile[0]->setText(QStringLiteral("/a/b"));
+        if (decrypt)
+            QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        w->Clock_Timer();
+
+        const QList<QWidget *> walked = TabWalk(w.get(), decrypt ? w->optDecrypt : w->optEncrypt);
+        QList<QWidget *> sorted = walked;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](QWidget *a, QWidget *b) {
+            const int ba = Band(a, w.get()), bb = Band(b, w.get());
+            if (ba != bb)
+                return ba < bb;
+            const QPoint pa = a->mapTo(w.get(), QPoint(0, 0)), pb = b->mapTo(w.get(), QPoint(0, 0));
+            return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+        });
+        QCOMPARE(Names(walked), Names(sorted));
+        // Every row is reached: the message, the key, the files, the commands, the link.
+        for (QWidget *must : std::initializer_list<QWidget *>{
+                 w->txbText, w->cmdQuickKey, w->txbQuickKey, w->cmdSpecifyFile[0], w->cmdHelp,
+                 w->cmdQuit, w->lblTarrowSystems, decrypt ? w->cmdDecryptMessage : w->cmdEncryptMessage})
+            QVERIFY2(walked.contains(must), qPrintable(must->objectName()));
+    }
+
+    // Buttons are pressed with Enter as with Space; the publisher's link
+    // opens from the keyboard.
+    void keysPressButtons()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        f.services->messageBox.answers << Button::Ok << Button::Ok;
+        w->cmdHelp->setFocus();
+        QTest::keyClick(w->cmdHelp, Qt::Key_Return);
+        QTest::keyClick(w->cmdHelp, Qt::Key_Space);
+        QCOMPARE(f.services->shell.targets, (QStringList{PT(350), PT(350)}));
+        w->lblTarrowSystems->setFocus();
+        QTest::keyClick(w->lblTarrowSystems, Qt::Key_Return);
+        QCOMPARE(f.services->shell.targets.last(), PT(351));
+    }
+
+    // The working status of a run reaches assistive technology as the key
+    // field's name (a name change is announced to a running screen
+    // reader), and the field's own name comes back afterwards.
+    void workingStatusIsAnnounced()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        w->ShowWorkingStatus(EncDecMsg2::WorkingStatus(85));
+        QCOMPARE(w->txbQuickKey->accessibleName(),
+                 PT(426) + QStringLiteral(": ") + PT(85) + QStringLiteral(" ..."));
+        // A language change during a run keeps announcing the run.
+        w->cboLanguage->setCurrentIndex(1);
+        QVERIFY(w->txbQuickKey->accessibleName().startsWith(PT(426) + QStringLiteral(": ")));
+        w->RestoreKeyField(QString());
+        QCOMPARE(w->txbQuickKey->accessibleName(), PT(420));
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
