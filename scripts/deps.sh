@@ -9,6 +9,7 @@ packages=(
     libsodium-dev libzstd-dev zlib1g-dev
     fonts-liberation2
     python3
+    dpkg-dev
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "util/StrProc.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
     platform::DisableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
+    // The installed menu entry and icon: the desktop ties the window to them.
+    QApplication::setDesktopFileName(QStringLiteral("sealpost"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("sealpost")));
     // Message boxes, file dialogs, the clipboard and shell open of the window system.
     platform::InstallQtServices();
     // Long case conversions let pending window events run, so the window

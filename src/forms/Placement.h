@@ -8,6 +8,11 @@ class QWidget;
 
 namespace forms {
 
+// The height of a window's title bar and borders in the designs, which give
+// a window's outer height: a design's "window height" is the client height
+// plus this much.
+inline constexpr int FrameHeight = 570;
+
 // Places a control. Edges are converted rather than sizes, so that controls
 // that meet in the design still meet on screen.
 void Place(QWidget *widget, int left, int top, int width, int height);

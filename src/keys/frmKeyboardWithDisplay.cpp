@@ -24,10 +24,9 @@ QString PT(int number)
 }
 
 constexpr quint32 BackColour = 0x00C0C000; // RGB(0, 192, 192)
-// Designed size of the client area before the dialog is fitted under the
-// main window; the outer frame adds about 570 twips of height.
+// Designed width of the client area before the dialog is fitted under the
+// main window.
 constexpr int DesignWidth = 10965;
-constexpr int FrameHeight = 570;
 // The dialog's top edge below the main window's top edge.
 constexpr int OffsetBelowMainWindow = 4340;
 

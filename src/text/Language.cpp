@@ -5,6 +5,7 @@
 #include "text/Registry3.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <iterator>
@@ -60,19 +61,41 @@ QString ProgramFilePath(const QString &folder, const QString &fileName)
     return folder + u'/' + fileName;
 }
 
-QString ProgramFolderFor(const QString &fileName)
+QString InstalledDataFolder(const QString &programFolder)
 {
-    const QString programFolder =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+#ifdef SEALPOST_DATA_DIR_RELATIVE
+    if (programFolder.isEmpty())
+        return QString();
+    return QDir::cleanPath(ProgramFilePath(programFolder, QStringLiteral(SEALPOST_DATA_DIR_RELATIVE)));
+#else
+    Q_UNUSED(programFolder);
+    return QString();
+#endif
+}
+
+QString DataFolderFor(const QString &programFolder, const QString &fileName)
+{
     if (!programFolder.isEmpty() && QFileInfo::exists(ProgramFilePath(programFolder, fileName)))
         return programFolder;
+    // An installed program, wherever its installation was moved to.
+    const QString installedFolder = InstalledDataFolder(programFolder);
+    if (!installedFolder.isEmpty() && QFileInfo::exists(ProgramFilePath(installedFolder, fileName)))
+        return installedFolder;
 #ifdef SEALPOST_DATA_DIR
+    // The data folder of the installation the program was built for.
     const QString dataFolder = QStringLiteral(SEALPOST_DATA_DIR);
     if (QFileInfo::exists(ProgramFilePath(dataFolder, fileName)))
         return dataFolder;
 #endif
-    // Neither holds the file: name the program's folder, where it belongs.
+    // None holds the file: name the program's folder, where it belongs.
     return programFolder;
+}
+
+QString ProgramFolderFor(const QString &fileName)
+{
+    const QString programFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return DataFolderFor(programFolder, fileName);
 }
 
 QString LoadFailureMessage(int ltResult, const QString &path)

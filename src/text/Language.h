@@ -1,6 +1,7 @@
 #pragma once
 // Program texts and the current language. Every user-visible text is looked up
-// by number in the program-text file "slp.dat" beside the program.
+// by number in the program-text file "slp.dat" beside the program or in its
+// installed data folder.
 
 #include <QString>
 
@@ -18,7 +19,22 @@ extern QString strSettingsKey;   // settings key under which the language is kep
 
 // The folder the program's data files are read from: the program's own
 // folder, or its installed data folder when the file is not beside it.
+// Same as DataFolderFor(QCoreApplication::applicationDirPath(), fileName).
 QString ProgramFolderFor(const QString &fileName);
+
+// The folder that holds fileName for a program in programFolder, the first
+// that has it of: programFolder itself (the build tree), the installed data
+// folder found from programFolder (InstalledDataFolder), and the data folder
+// of the prefix the program was built for (SEALPOST_DATA_DIR). programFolder
+// when none has it.
+QString DataFolderFor(const QString &programFolder, const QString &fileName);
+
+// The data folder of an installed program in programFolder: the installed
+// data folder's place relative to the installed program folder
+// (SEALPOST_DATA_DIR_RELATIVE, "../share/sealpost" in the usual layout),
+// taken from programFolder, so a moved installation finds its files too.
+// Empty when programFolder is empty or the build gives no relative place.
+QString InstalledDataFolder(const QString &programFolder);
 
 // folder + "/" + fileName, without doubling the separator when the folder
 // already ends in one (the root folder "/").

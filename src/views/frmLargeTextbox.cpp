@@ -136,7 +136,9 @@ void frmLargeTextbox::Form_Resize()
     if (width != Width(this) || height != Height(this))
         resize(Twips::ToPixels(width), Twips::ToPixels(height));
     // 2. The text box fills the window above the row of buttons.
-    Place(txbText, Left(txbText), Top(txbText), Width(this) - 500, Height(this) - 1250);
+    // The design's heights are outer heights.
+    Place(txbText, Left(txbText), Top(txbText), Width(this) - 500,
+          Height(this) + FrameHeight - 1250);
     // 3. to 6.
     PlaceButtons();
 }

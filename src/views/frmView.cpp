@@ -261,7 +261,8 @@ void frmView::Form_Resize()
     if (width != Width(this) || height != Height(this))
         resize(Twips::ToPixels(width), Twips::ToPixels(height));
     // 2., 3. The text fills the window; Close stands centred below it.
-    Place(txbText1, TextLeft, TextTop, Width(this) - 320, Height(this) - 1200);
+    // The design's heights are outer heights.
+    Place(txbText1, TextLeft, TextTop, Width(this) - 320, Height(this) + FrameHeight - 1200);
     Place(cmdClose, (Width(this) - CloseWidth) / 2, Top(txbText1) + Height(txbText1) + 100,
           CloseWidth, CloseHeight);
 }

@@ -229,6 +229,51 @@ private slots:
         QCOMPARE(Language::ProgramFilePath(folder, QStringLiteral("slp.dat")), expected);
     }
 
+    // An installed program finds its data folder from its own folder, the
+    // same way wherever the installation lies.
+    void installedDataFolder()
+    {
+        QCOMPARE(Language::InstalledDataFolder(QStringLiteral("/opt/sealpost/bin")),
+                 QDir::cleanPath(QStringLiteral("/opt/sealpost/bin/" SEALPOST_DATA_DIR_RELATIVE)));
+        QCOMPARE(Language::InstalledDataFolder(QStringLiteral("/home/a b/sealpost/bin/")),
+                 QDir::cleanPath(QStringLiteral("/home/a b/sealpost/bin/" SEALPOST_DATA_DIR_RELATIVE)));
+        QVERIFY(!Language::InstalledDataFolder(QStringLiteral("/opt/sealpost/bin")).contains(u".."));
+        QCOMPARE(Language::InstalledDataFolder(QString()), QString());
+    }
+
+    // A prefix of the test's own, laid out as an installation: the programs'
+    // folder and the data folder beside it.
+    void dataFolderOfMovedInstallation()
+    {
+        QTemporaryDir prefix(m_dir.filePath(QStringLiteral("moved prefix XXXXXX")));
+        QVERIFY(prefix.isValid());
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        const QString data = Language::InstalledDataFolder(bin);
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(data.startsWith(prefix.path() + u'/'));
+        const QString name = QStringLiteral("sealpost-lookup-test.dat");
+
+        // Neither folder has it: the program's folder is named.
+        QCOMPARE(Language::DataFolderFor(bin, name), bin);
+
+        const auto place = [&name](const QString &folder) {
+            QFile file(Language::ProgramFilePath(folder, name));
+            return file.open(QIODevice::WriteOnly) && file.write("1|a|b\n") == 6;
+        };
+
+        // Only the data folder has it.
+        QVERIFY(place(data));
+        QCOMPARE(Language::DataFolderFor(bin, name), data);
+        QCOMPARE(Language::DataFolderFor(bin + u'/', name), data);
+        // Another name is still looked for in the program's folder.
+        QCOMPARE(Language::DataFolderFor(bin, QStringLiteral("other-") + name), bin);
+
+        // A copy beside the program (the build tree) comes first.
+        QVERIFY(place(bin));
+        QCOMPARE(Language::DataFolderFor(bin, name), bin);
+    }
+
     void missingFileShowsMessage()
     {
         fakes::FakeServices services;

@@ -248,7 +248,7 @@ private slots:
             QVERIFY2(qAbs(Height(&box) - height) <= 15, qPrintable(QString::number(Height(&box))));
             QVERIFY(Width(&box) >= 9000 && Height(&box) >= 4000);
             QVERIFY(qAbs(Width(box.txbText) - (Width(&box) - 500)) <= 15);
-            QVERIFY(qAbs(Height(box.txbText) - (Height(&box) - 1250)) <= 15);
+            QVERIFY(qAbs(Height(box.txbText) - (Height(&box) + forms::FrameHeight - 1250)) <= 15);
             verifyButtonRow(box);
             box.cmdCancel->click();
         }));
@@ -286,7 +286,7 @@ private slots:
                      qPrintable(QString::number(Height(&box))));
             QVERIFY(Width(&box) >= 9000 && Height(&box) >= 4000);
             QVERIFY(qAbs(Width(box.txbText) - (Width(&box) - 500)) <= 15);
-            QVERIFY(qAbs(Height(box.txbText) - (Height(&box) - 1250)) <= 15);
+            QVERIFY(qAbs(Height(box.txbText) - (Height(&box) + forms::FrameHeight - 1250)) <= 15);
             verifyButtonRow(box);
             box.cmdCancel->click();
         }));

@@ -428,7 +428,7 @@ private slots:
         QWidget *text = viewer.txbText1;
         QWidget *close = viewer.cmdClose;
         QVERIFY(qAbs(Width(text) - (Width(&viewer) - 320)) <= 15);
-        QVERIFY(qAbs(Height(text) - (Height(&viewer) - 1200)) <= 15);
+        QVERIFY(qAbs(Height(text) - (Height(&viewer) + forms::FrameHeight - 1200)) <= 15);
         QVERIFY(qAbs(Width(close) - 2220) <= 15);
         QVERIFY(qAbs(Top(close) - (Top(text) + Height(text) + 100)) <= 15);
         // Close stands centred in the window, under the text.
