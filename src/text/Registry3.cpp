@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Registry3 {
 
@@ -83,16 +84,152 @@ QString GroupFor(const QString &keyPath)
     return names.join(u'/');
 }
 
+// How the settings object's INI reader sees one line of the file: lines end
+// at '\n' or '\r', a backslash takes the next character with it, '=' and ';'
+// count only outside double quotes, and an unquoted ';' starts a comment.
+struct IniLine {
+    qsizetype equals = -1;  // the '=' that ends the key, before `end`; -1 when there is none
+    qsizetype end = 0;      // where a comment starts, or the line's length
+    bool carriedOn = false; // an open quote or a final backslash joins the next line
+};
+
+IniLine ScanIniLine(QStringView line)
+{
+    IniLine scan;
+    scan.end = line.size();
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (ch == u'\\') {
+            if (++i == line.size())
+                scan.carriedOn = true;
+        } else if (ch == u'"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes && ch == u'=' && scan.equals < 0) {
+            scan.equals = i;
+        } else if (!inQuotes && ch == u';') {
+            scan.end = i;
+            return scan;
+        }
+    }
+    scan.carriedOn = scan.carriedOn || inQuotes;
+    return scan;
+}
+
+int HexDigit(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The texts the INI reader makes of a value: spaces and tabs before an item
+// and after a closing quote are skipped, an unquoted ',' separates list
+// items, and backslash escapes are C-like (\x hex and octal codes wrap at
+// 16 bits, an unknown escape gives nothing).
+QStringList IniValueItems(QStringView value)
+{
+    QStringList items;
+    QString item;
+    bool inQuotes = false;
+    qsizetype i = 0;
+    const auto skipSpaces = [&] {
+        while (i < value.size() && (value[i] == u' ' || value[i] == u'\t'))
+            ++i;
+    };
+    skipSpaces();
+    while (i < value.size()) {
+        const QChar ch = value[i++];
+        if (ch == u'"') {
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipSpaces();
+        } else if (ch == u',' && !inQuotes) {
+            items.append(item);
+            item.clear();
+            skipSpaces();
+        } else if (ch != u'\\') {
+            item += ch;
+        } else if (i < value.size()) {
+            const char16_t escaped = value[i++].unicode();
+            static constexpr char16_t kNamed[][2] = {
+                {u'a', u'\a'}, {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'},
+                {u'r', u'\r'}, {u't', u'\t'}, {u'v', u'\v'}, {u'"', u'"'},
+                {u'?', u'?'},   {u'\'', u'\''}, {u'\\', u'\\'}};
+            const auto named = std::find_if(std::cbegin(kNamed), std::cend(kNamed),
+                                            [escaped](const auto &e) { return e[0] == escaped; });
+            if (named != std::cend(kNamed)) {
+                item += QChar((*named)[1]);
+            } else if (escaped == u'x') {
+                if (i < value.size() && HexDigit(value[i]) >= 0) {
+                    char16_t code = 0;
+                    for (int d; i < value.size() && (d = HexDigit(value[i])) >= 0; ++i)
+                        code = static_cast<char16_t>((code << 4) + d);
+                    item += QChar(code);
+                }
+            } else if (escaped >= u'0' && escaped <= u'7') {
+                char16_t code = escaped - u'0';
+                for (; i < value.size() && value[i] >= u'0' && value[i] <= u'7'; ++i)
+                    code = static_cast<char16_t>((code << 3) + (value[i].unicode() - u'0'));
+                item += QChar(code);
+            }
+        }
+    }
+    items.append(item);
+    return items;
+}
+
+// A value the settings object would decode as one of its typed values
+// ("@Variant(...)", "@ByteArray(...)", "@Point(...)" and the like). This
+// program stores plain strings only, which the settings object writes as
+// they are, as "@@..." when they start with '@', or as "@String(...)" when
+// they hold a zero character; any other leading '@' is damage. A damaged
+// "@Variant(...)" can make the decoder ask for gigabytes.
+bool HoldsTypedValue(QStringView value)
+{
+    const QStringList items = IniValueItems(value);
+    return std::any_of(items.cbegin(), items.cend(), [](const QString &item) {
+        return item.startsWith(u'@') && !item.startsWith(QLatin1StringView("@@"))
+            && !item.startsWith(QLatin1StringView("@String("));
+    });
+}
+
+// False when the INI reader would take the line on into the next one, or
+// would find a typed value in it. Only ' ' and '\t' lead into a line for it.
+bool HoldsPlainValue(QStringView line)
+{
+    while (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t'))
+        line = line.sliced(1);
+    if (line.startsWith(u';'))
+        return true;
+    const IniLine scan = ScanIniLine(line);
+    if (scan.carriedOn)
+        return false;
+    return scan.equals < 0
+        || !HoldsTypedValue(line.sliced(scan.equals + 1, scan.end - scan.equals - 1));
+}
+
 bool IsWellFormed(const QByteArray &data)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(data);
+    QString text = decoder.decode(data);
     if (decoder.hasError())
         return false;
-    const QStringList lines = text.split(u'\n');
+    // A lone '\r' ends a line for the INI reader as well.
+    const QStringList lines = text.replace(u'\r', u'\n').split(u'\n');
     return std::all_of(lines.cbegin(), lines.cend(), [](const QString &raw) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        if (line.isEmpty() || line.startsWith(u';'))
+            return true;
+        // Section and '#' lines too: the INI reader looks for a key in every line.
+        if (!HoldsPlainValue(raw))
+            return false;
+        if (line.startsWith(u'#'))
             return true;
         if (line.startsWith(u'['))
             return line.size() > 2 && line.endsWith(u']');

@@ -5,6 +5,7 @@
 #include "libs/filecipher/filecipher.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -47,6 +48,12 @@ void putLE(QByteArray &file, int offset, quint64 value, int bytes)
 }
 
 enum Damage { Flip, Cut, Append, DropFirstChunk, Foreign };
+
+// Puts the cheap derivation cost of these tests back when a test ends,
+// whether it passed or not.
+struct KdfLimitsRestorer {
+    ~KdfLimitsRestorer() { filecipher_set_kdf_limits(1, 8192); }
+};
 
 } // namespace
 
@@ -106,15 +113,76 @@ private slots:
     void headerRecordsDefaultDerivationCost()
     {
         QCOMPARE(filecipher_set_kdf_limits(0, 0), 0);
+        const KdfLimitsRestorer restore;
         const QByteArray plain = "a short message";
         const QByteArray sealed = seal(plain);
-        QCOMPARE(filecipher_set_kdf_limits(1, 8192), 0);
         QVERIFY(sealed.size() >= kFileCipherHeaderSize);
         QCOMPARE(sealed.left(8), QByteArray("SLPCIPH\x1a"));
         QCOMPARE(qFromLittleEndian<quint32>(sealed.constData() + 12), 3u);
         QCOMPARE(qFromLittleEndian<quint64>(sealed.constData() + 16), 256ull * 1024 * 1024);
         QCOMPARE(runCipher(0, path("sealed"), path("opened")), 0);
         QCOMPARE(readFile(path("opened")), plain);
+    }
+
+    // The reader accepts at most the derivation cost it writes itself: the
+    // header checksum needs no key, so a file asking for more would make the
+    // recipient spend time and memory before hearing of a wrong key. Such a
+    // file is refused at once; one written at the same or a lower cost opens.
+    void derivationCostAboveOwnIsRefused_data()
+    {
+        QTest::addColumn<quint64>("configuredOps"); // 0, 0: the program's defaults
+        QTest::addColumn<quint64>("configuredMem");
+        QTest::addColumn<quint64>("fileOps");
+        QTest::addColumn<quint64>("fileMem");
+        QTest::addColumn<int>("expected");
+        const auto row = [](const char *name, quint64 configuredOps, quint64 configuredMem,
+                            quint64 fileOps, quint64 fileMem, int expected) {
+            QTest::newRow(name) << configuredOps << configuredMem << fileOps << fileMem << expected;
+        };
+        const quint64 defOps = kFileCipherDefaultOpsLimit, defMem = kFileCipherDefaultMemLimit;
+        const int refused = FILECIPHER_UNSUPPORTED;
+        row("exactly the configured cost", 2, 16384, 2, 16384, 0);
+        row("written at a lower cost", 3, 32768, 2, 16384, 0);
+        row("one pass more", 2, 16384, 3, 16384, refused);
+        row("twice the memory", 2, 16384, 2, 32768, refused);
+        row("default cost, one pass more", 0, 0, defOps + 1, defMem, refused);
+        row("default cost, twice the memory", 0, 0, defOps, 2 * defMem, refused);
+        row("default cost, largest of the format", 0, 0, kFileCipherMaxOpsLimit,
+            kFileCipherMaxMemLimit, refused);
+    }
+    void derivationCostAboveOwnIsRefused()
+    {
+        QFETCH(quint64, configuredOps);
+        QFETCH(quint64, configuredMem);
+        QFETCH(quint64, fileOps);
+        QFETCH(quint64, fileMem);
+        QFETCH(int, expected);
+        const KdfLimitsRestorer restore;
+        // A real file at a cheap cost; for a higher cost its header is
+        // rewritten to ask for it, with the checksum made to fit again.
+        QCOMPARE(filecipher_set_kdf_limits(2, 16384), 0);
+        QByteArray sealed = seal("hello");
+        QVERIFY(!sealed.isEmpty());
+        if (fileOps != 2 || fileMem != 16384) {
+            putLE(sealed, 12, fileOps, 4);
+            putLE(sealed, 16, fileMem, 8);
+            resealChecksum(sealed);
+        }
+        QVERIFY(writeFile(path("crafted"), sealed));
+        QFile::remove(path("opened"));
+        QCOMPARE(filecipher_set_kdf_limits(configuredOps, configuredMem), 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(runCipher(0, path("crafted"), path("opened")), expected);
+        if (expected == 0) {
+            QCOMPARE(readFile(path("opened")), QByteArray("hello"));
+        } else {
+            QVERIFY(!QFile::exists(path("opened")));
+            // Refused before the derivation, which alone takes seconds at
+            // the default cost.
+            QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        }
     }
 
     void sameInputGivesFreshCiphertext()
@@ -235,11 +303,14 @@ private slots:
     }
 
     // Changed parameters with a resealed checksum are still caught: the key
-    // check covers them.
+    // check covers them. (Lowered, since a higher cost is refused earlier.)
     void resealedHeaderIsNotAccepted()
     {
+        const KdfLimitsRestorer restore;
+        QCOMPARE(filecipher_set_kdf_limits(2, 16384), 0);
         QByteArray sealed = seal("hello");
-        putLE(sealed, 12, 2, 4);
+        QVERIFY(!sealed.isEmpty());
+        putLE(sealed, 12, 1, 4);
         resealChecksum(sealed);
         QVERIFY(writeFile(path("crafted"), sealed));
         QCOMPARE(runCipher(0, path("crafted"), path("opened")), int(FILECIPHER_WRONG_KEY));

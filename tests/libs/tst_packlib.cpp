@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <zstd.h>
+
+#include <algorithm>
+
 namespace {
 
 using testfiles::randomBytes;
@@ -26,7 +30,20 @@ int run(bool compress, const QString &src, const QString &dst)
     return rc;
 }
 
-enum Content { Random, Zeros, Text };
+enum Content { Random, Zeros, Text, FixedFrame };
+
+// Bytes the decompressor hands on per call: the larger of zstd's two
+// recommended streaming output sizes.
+int outputBufferSize()
+{
+    return int(std::max(ZSTD_CStreamOutSize(), ZSTD_DStreamOutSize()));
+}
+
+// A small valid frame, not made by cf, holding 131,591 zero bytes: exactly
+// one output buffer.
+const QByteArray kFrameOf131591Zeros =
+    QByteArray::fromHex("28b52ffd04585400001000000100fbff39c0023b1000007c9ccc9b");
+
 enum Broken { Garbage, Empty, Truncated, FlippedByte, TrailingGarbage };
 
 QByteArray make(int content, qsizetype size)
@@ -89,20 +106,74 @@ private slots:
         QCOMPARE(readFile(path("unpacked")), plain);
     }
 
+    // Output that ends exactly where the output buffer ends, once or several
+    // times over, is a complete frame like any other; sizes one below and one
+    // above take the other paths through the decoder loop. A frame that ends
+    // at a buffer end and is followed by another must go on to the second.
+    void outputAtBufferEnd_data()
+    {
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("secondFrame");
+        const int buffer = outputBufferSize();
+        for (int times : {1, 2, 8}) {
+            for (int delta : {-1, 0, 1})
+                QTest::addRow("zeros, %d x buffer %+d", times, delta)
+                    << int(Zeros) << times * buffer + delta << false;
+            // Input that takes several reads.
+            QTest::addRow("random, %d x buffer", times) << int(Random) << times * buffer << false;
+        }
+        QTest::newRow("fixed frame of 131,591 zeros") << int(FixedFrame) << 131591 << false;
+        QTest::newRow("zeros to the buffer end, then a second frame")
+            << int(Zeros) << buffer << true;
+    }
+    void outputAtBufferEnd()
+    {
+        QFETCH(int, content);
+        QFETCH(int, size);
+        QFETCH(bool, secondFrame);
+        QByteArray plain;
+        QByteArray packed;
+        if (content == FixedFrame) {
+            plain = QByteArray(size, '\0');
+            packed = kFrameOf131591Zeros;
+        } else {
+            plain = make(content, size);
+            packed = pack(plain);
+        }
+        QVERIFY(!packed.isEmpty());
+        if (secondFrame) {
+            const QByteArray tail = "and a second frame";
+            const QByteArray packedTail = pack(tail);
+            QVERIFY(!packedTail.isEmpty());
+            plain += tail;
+            packed += packedTail;
+        }
+        QVERIFY(writeFile(path("packed"), packed));
+        QCOMPARE(run(false, path("packed"), path("unpacked")), 0);
+        QCOMPARE(readFile(path("unpacked")), plain);
+    }
+
     // A tiny stream that expands past the bound must stop there and leave
     // nothing, not even a file that was there before.
     void expansionBeyondBound_data()
     {
         QTest::addColumn<qint64>("size");
-        QTest::newRow("one byte past") << qint64(kPacklibMaxOutput + 1);
-        QTest::newRow("64 MiB") << qint64(64) * 1024 * 1024;
+        QTest::addColumn<int>("frames");
+        QTest::newRow("one byte past") << qint64(kPacklibMaxOutput + 1) << 1;
+        QTest::newRow("64 MiB") << qint64(64) * 1024 * 1024 << 1;
+        // Each frame alone stays below the bound; the output counts as a whole.
+        QTest::newRow("two frames of 3 MiB") << qint64(3) * 1024 * 1024 << 2;
     }
     void expansionBeyondBound()
     {
         QFETCH(qint64, size);
-        const QByteArray bomb = pack(QByteArray(size, '\0'));
-        QVERIFY(!bomb.isEmpty());
+        QFETCH(int, frames);
+        const QByteArray frame = pack(QByteArray(size, '\0'));
+        QVERIFY(!frame.isEmpty());
+        const QByteArray bomb = frame.repeated(frames);
         QVERIFY(bomb.size() < 64 * 1024);
+        QVERIFY(writeFile(path("packed"), bomb));
         QVERIFY(writeFile(path("unpacked"), "old"));
         QCOMPARE(run(false, path("packed"), path("unpacked")), int(PACKLIB_TOO_LARGE));
         QVERIFY(!QFile::exists(path("unpacked")));

@@ -219,6 +219,23 @@ private slots:
         QTest::newRow("not UTF-8") << QByteArray("[Software]\nSealpost\\SLP\\Language=D\xE9\n");
         QTest::newRow("unterminated section") << QByteArray("[Software\nSealpost\\SLP\\Language=DE\n");
         QTest::newRow("value without a name") << QByteArray("[Software]\n=DE\n");
+        // Typed values of the settings object, which this program never
+        // writes: decoding them can ask for huge amounts of memory.
+        const QByteArray language = "[Software]\nSealpost\\SLP\\Language=";
+        QTest::newRow("variant of an unknown type")
+            << language + "@Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\n";
+        QTest::newRow("byte array") << language + "@ByteArray(DE)\n";
+        QTest::newRow("point") << language + "@Point(1 2)\n";
+        QTest::newRow("typed value in quotes") << language + "\"@ByteArray(DE)\"\n";
+        QTest::newRow("typed value after empty quotes") << language + "\"\" @ByteArray(DE)\n";
+        QTest::newRow("at sign as an escape") << language + "\\x40Point(1 2)\n";
+        QTest::newRow("typed value as a list item") << language + "EN, @ByteArray(DE)\n";
+        QTest::newRow("typed value behind a hash sign")
+            << language + "DE\n#note=@Point(1 2)\n";
+        QTest::newRow("line ended by a carriage return alone")
+            << language + "DE\rnote=@Point(1 2)\n";
+        QTest::newRow("value carried on by a backslash") << language + "\\\nx=@ByteArray(DE)\n";
+        QTest::newRow("quotes carried on to the next line") << language + "\"DE\nx=\"\n";
     }
 
     void damagedFileLeftUntouched()
@@ -238,6 +255,43 @@ private slots:
         Language::intLanguage = 0;
         Language::SaveLanguage();
         QCOMPARE(readAll(settingsFile()), content);
+    }
+
+    // An at sign is ordinary text unless it starts a value: the settings
+    // object writes a leading one doubled, and reads it back single.
+    void atSignInOrdinaryValue_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("doubled leading at sign") << QByteArray("@@DE") << "@DE";
+        QTest::newRow("at sign inside") << QByteArray("a@b") << "a@b";
+        QTest::newRow("typed value inside quotes, after text")
+            << QByteArray("\"x, @ByteArray(DE)\"") << "x, @ByteArray(DE)";
+        QTest::newRow("typed value in a comment") << QByteArray("DE ;@Point(1 2)") << "DE";
+    }
+
+    void atSignInOrdinaryValue()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+
+        QVERIFY(writeAll(settingsFile(), "[Software]\nSealpost\\SLP\\Language=" + stored + "\n"));
+        QString value;
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 QStringLiteral("0 OK"));
+        QCOMPARE(value, expected);
+    }
+
+    void valueStartingWithAtSignRoundTrips()
+    {
+        QVERIFY(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("@DE"))
+                    .startsWith(QLatin1Char('0')));
+        QVERIFY(readAll(settingsFile()).contains("=@@DE"));
+        QString value;
+        QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
+                 QStringLiteral("0 OK"));
+        QCOMPARE(value, QStringLiteral("@DE"));
     }
 
     void unreadableFileLeftUntouched()

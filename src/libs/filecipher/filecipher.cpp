@@ -68,10 +68,19 @@ uint64_t loadLE(const unsigned char *p, int bytes)
     return v;
 }
 
+// The range of costs the format allows and filecipher_set_kdf_limits takes.
 bool limitsAccepted(uint64_t ops, uint64_t mem)
 {
     return ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN && ops <= kFileCipherMaxOpsLimit
         && mem >= crypto_pwhash_argon2id_MEMLIMIT_MIN && mem <= kFileCipherMaxMemLimit;
+}
+
+// The costs a file may ask of the reader: at most what this version writes.
+// The header checksum needs no key, so anyone could otherwise make the
+// recipient spend seconds and a gigabyte before the key check speaks.
+bool costAcceptedForReading(uint64_t ops, uint64_t mem)
+{
+    return limitsAccepted(ops, mem) && ops <= gOpsLimit && mem <= gMemLimit;
 }
 
 // Wipes the plaintext buffers and every derived key when a run ends.
@@ -261,7 +270,7 @@ int16_t decrypt_file(const char *source, const char *target)
     const uint64_t ops = loadLE(header + kOffOps, 4);
     const uint64_t mem = loadLE(header + kOffMem, 8);
     if (header[kOffKdf] != kKdfArgon2id13 || header[kOffReserved] != 0
-        || !limitsAccepted(ops, mem))
+        || !costAcceptedForReading(ops, mem))
         return FILECIPHER_UNSUPPORTED;
 
     posixio::TargetFile dst(target, 0600);

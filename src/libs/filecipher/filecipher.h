@@ -36,7 +36,7 @@ enum FileCipherResult : int16_t {
     FILECIPHER_READ_ERROR = -4,
     FILECIPHER_NOT_OURS = -5,         // bad magic, or too short to hold the magic
     FILECIPHER_TARGET_UNWRITABLE = -6,// target cannot be created or written
-    FILECIPHER_UNSUPPORTED = -7,      // unknown version, algorithm or parameters out of bounds
+    FILECIPHER_UNSUPPORTED = -7,      // unknown version or algorithm, or a derivation cost above this version's
     FILECIPHER_WRONG_KEY = -8,
     FILECIPHER_DAMAGED = -9,          // header checksum, chunk authentication, truncation, trailing bytes
     FILECIPHER_KDF_FAILED = -10       // key derivation failed (out of memory)
@@ -67,10 +67,13 @@ int16_t decrypt_file(const char *source, const char *target);
 // Wipes and frees the buffers and the key.
 void deallocate_buffers(void);
 
-// Key-derivation cost for the following encryptions; for tests and
-// benchmarks only, the program keeps the defaults (3 passes, 256 MiB).
-// opslimit 0 and memlimit 0 restore the defaults. Values outside what
-// decrypt_file accepts (1..10 passes, 8 KiB..1 GiB) are refused.
+// Key-derivation cost for the following encryptions, and the most that the
+// following decryptions accept: decrypt_file refuses a file that asks for
+// more passes or more memory as FILECIPHER_UNSUPPORTED, before it allocates
+// anything; lower costs are accepted. For tests and benchmarks only, the
+// program keeps the defaults (3 passes, 256 MiB). opslimit 0 and memlimit 0
+// restore the defaults. Values outside what the format allows (1..10 passes,
+// 8 KiB..1 GiB) are refused.
 // Result: 0 set, FILECIPHER_UNSUPPORTED refused.
 int32_t filecipher_set_kdf_limits(uint64_t opslimit, uint64_t memlimit);
 

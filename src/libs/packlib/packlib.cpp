@@ -121,7 +121,7 @@ int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
         return PACKLIB_BAD_DATA;
 
     int64_t total = 0;
-    size_t lastResult = 1; // 0 once a frame is complete
+    bool frameComplete = false; // the last decoder call finished a frame
     bool sawInput = false;
     for (;;) {
         ssize_t n = posixio::readFull(src.get(), g.in, g.inSize);
@@ -131,8 +131,13 @@ int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
             break;
         sawInput = true;
         ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
-        // Runs until the input is used up and the decoder holds nothing more
-        // (a completely filled output buffer may leave data to flush).
+        // A zero result means a frame is complete and flushed; any other
+        // result means the frame goes on. The decoder is called again while
+        // input is left (more of this frame, or a next frame), or while a
+        // frame is unfinished and filled the output buffer (it may hold
+        // more output to flush). A frame that is complete when its output
+        // ends exactly at the buffer's end needs no further call: one would
+        // only report what a next frame would need and hide the completion.
         for (;;) {
             ZSTD_outBuffer output{g.out, g.outSize, 0};
             size_t result = ZSTD_decompressStream(g.dctx, &output, &input);
@@ -143,14 +148,17 @@ int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
                 return PACKLIB_TOO_LARGE;
             if (!posixio::writeFull(dst.fd(), g.out, output.pos))
                 return PACKLIB_TARGET_UNWRITABLE;
-            lastResult = result;
-            if (input.pos == input.size && output.pos < output.size)
+            frameComplete = result == 0;
+            if (input.pos < input.size)
+                continue;
+            if (frameComplete || output.pos < output.size)
                 break;
         }
     }
     if (!sawInput)
         return PACKLIB_BAD_DATA;
-    if (lastResult != 0)
+    // The stream ended within a frame.
+    if (!frameComplete)
         return PACKLIB_TRUNCATED;
     return dst.commit() ? PACKLIB_OK : PACKLIB_TARGET_UNWRITABLE;
 }
