@@ -5,6 +5,13 @@
 
 namespace cli {
 
+void CliWindow::setMessageText(const QString &t)
+{
+    text = t;
+    if (!encryptMode && showDecryptedText)
+        showDecryptedText(text);
+}
+
 QString CliWindow::encryptButtonCaption() const
 {
     return Language::ProgramText(24);

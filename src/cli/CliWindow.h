@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace cli {
 
 class CliWindow final : public EncDecMsg2::MessageWindow {
@@ -17,9 +19,12 @@ public:
     QString key;
     QString saveDir;   // absolute folder from --save-dir; empty: do not save
     bool encryptMode = true;
+    // Shows a decrypted message the moment the engine puts it into the
+    // message box, as the window does, before the appended file is saved.
+    std::function<void(const QString &)> showDecryptedText;
 
     QString messageText() const override { return text; }
-    void setMessageText(const QString &t) override { text = t; }
+    void setMessageText(const QString &t) override;
     QString fileText(int index) const override { return files[index & 1]; }
     void setFileText(int index, const QString &t) override { files[index & 1] = t; }
     void setFileEnabled(int, bool) override {}

@@ -3,12 +3,14 @@
 // standard error, the decrypted message to standard output.
 //
 // Exit codes: 0 done; 2 usage, or a key or input that breaks the rules;
-// 3 wrong key; 4 not a message file, damaged or truncated; 5 a file that
-// cannot be read or written; 6 digest mismatch not accepted.
+// 3 wrong key; 4 not a message file, damaged or truncated; 5 a file (or
+// standard output) that cannot be read or written; 6 digest mismatch not
+// accepted; 130 interrupted while the key was asked for.
 
 #include "cli/CliMessages.h"
 #include "cli/CliWindow.h"
 #include "cli/KeyInput.h"
+#include "cli/NewOutputFile.h"
 #include "engine/EncDecMsg2.h"
 #include "keys/CRC.h"
 #include "platform/ProcessHardening.h"
@@ -21,7 +23,10 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-#include <cstdio>
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -44,9 +49,15 @@ const char *const kSynopsis =
     "  sealpost-cli encrypt --out FILE [--attach FILE] [--text-file FILE] [--key-file FILE]\n"
     "  sealpost-cli decrypt --in FILE [--save-dir DIR] [--accept-unverified] [--key-file FILE]\n"
     "  sealpost-cli checksum [--key-file FILE]\n"
+    "  sealpost-cli --help | -h | --version\n"
     "\n"
-    "  The key comes from SEALPOST_KEY, else from the first line of --key-file,\n"
-    "  else it is asked for on the terminal.\n";
+    "  The key comes from the first line of --key-file, else from SEALPOST_KEY\n"
+    "  (cleared once read), else it is asked for on the terminal.\n";
+
+bool AsksForHelp(const QString &argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
 
 QString Usage()
 {
@@ -64,11 +75,13 @@ int UsageError()
 }
 
 // The command line: one command, then options. An option's value follows it
-// as the next argument or after "=".
+// as the next argument or after "=". "--help" or "-h" in place of an option
+// asks for the usage.
 struct CommandLine {
     QString command;
     QHash<QString, QString> values;
     bool acceptUnverified = false;
+    bool help = false;
 };
 
 bool ParseCommandLine(const QStringList &args, CommandLine &line)
@@ -99,6 +112,10 @@ bool ParseCommandLine(const QStringList &args, CommandLine &line)
             value = option.mid(eq + 1);
             option = option.left(eq);
             hasInlineValue = true;
+        }
+        if (!hasInlineValue && AsksForHelp(option)) {
+            line.help = true;
+            return true;
         }
         if (!allowed.contains(option))
             return false;
@@ -147,32 +164,86 @@ bool ReadAll(QFile &file, QByteArray &bytes, QString &error)
     return true;
 }
 
-void WriteOut(const QByteArray &bytes)
+QString SystemError(int error)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Takes the key from SEALPOST_KEY, the key file or the terminal, and checks
-// it against the key rules. Returns ExitDone or the exit code of the failure.
+// Writes straight to standard output, past any buffer that would keep a copy
+// of the message. A failed write is reported on standard error; false then.
+bool WriteOut(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            cli::PrintError(cli::CliText("Standard output could not be written:",
+                                         "Die Standardausgabe konnte nicht geschrieben werden:")
+                            + QLatin1Char('\n') + SystemError(n < 0 ? errno : EIO));
+            return false;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int WriteOrFail(const QByteArray &bytes)
+{
+    return WriteOut(bytes) ? ExitDone : ExitFileError;
+}
+
+void Wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    bytes.clear();
+}
+
+// Overwrites and empties a message text; as with a key, only the copy this
+// string holds alone.
+void Wipe(QString &text)
+{
+    cli::WipeKey(text);
+}
+
+// Takes the key from the key file, SEALPOST_KEY or the terminal, in this
+// order, and checks it against the key rules. The variable leaves the
+// environment whether or not it is used. Returns ExitDone or the exit code of
+// the failure.
 int ObtainKey(const CommandLine &line, QString &key)
 {
+    QString fromEnvironment;
+    const bool environmentHasKey = cli::TakeKeyFromEnvironment(fromEnvironment);
     QString raw;
-    if (!qEnvironmentVariableIsEmpty("SEALPOST_KEY")) {
-        raw = qEnvironmentVariable("SEALPOST_KEY");
-    } else if (line.values.contains(QStringLiteral("--key-file"))) {
+    if (line.values.contains(QStringLiteral("--key-file"))) {
+        cli::WipeKey(fromEnvironment);
         const QString path = line.values.value(QStringLiteral("--key-file"));
         QString error;
-        if (!cli::ReadKeyFile(path, raw, error)) {
+        bool othersCanRead = false;
+        if (!cli::ReadKeyFile(path, raw, error, othersCanRead)) {
             cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + error);
             return ExitFileError;
         }
+        if (othersCanRead)
+            cli::PrintError(cli::CliText("Warning: other users can read the key file. Make it "
+                                         "readable by you alone (chmod 600):",
+                                         "Warnung: Andere Benutzer können die Schlüsseldatei "
+                                         "lesen. Machen Sie sie nur für Sie lesbar (chmod 600):")
+                            + QLatin1Char(' ') + path);
+    } else if (environmentHasKey) {
+        raw.swap(fromEnvironment);
     } else if (!cli::PromptForKey(PT(413), raw)) {
         cli::PrintError(PT(412));
         return ExitUsage;
     }
     key = cli::TidyKey(raw);
+    cli::WipeKey(raw);
     if (!cli::KeyFollowsRules(key)) {
+        cli::WipeKey(key);
         cli::PrintError(PT(411));
         return ExitUsage;
     }
@@ -208,9 +279,15 @@ int Encrypt(const CommandLine &line, const QString &key)
 
     const QString out = QFileInfo(line.values.value(QStringLiteral("--out"))).absoluteFilePath();
     // The window asks before replacing an output file; here nobody can be
-    // asked, so an existing file is left alone.
-    if (QFileInfo(out).exists() || QFileInfo(out).isSymLink()) {
-        cli::PrintError(PT(410) + QLatin1Char('\n') + out);
+    // asked, so an existing file is left alone. The name is claimed before
+    // the message is read, which may take long on standard input.
+    cli::NewOutputFile output;
+    if (const int error = output.create(out)) {
+        if (error == EEXIST)
+            cli::PrintError(PT(410) + QLatin1Char('\n') + out);
+        else
+            cli::PrintError(PT(32) + QLatin1Char('\n') + out + QStringLiteral(": ")
+                            + SystemError(error));
         return ExitFileError;
     }
     window.files[1] = out;
@@ -243,9 +320,28 @@ int Encrypt(const CommandLine &line, const QString &key)
         }
     }
     window.text = DecodeText(bytes);
-    bytes.fill('\0');
+    Wipe(bytes);
 
-    return ExitFor(EncDecMsg2::EncryptMessage(window));
+    const EncDecMsg2::Outcome outcome = EncDecMsg2::EncryptMessage(window, output.descriptor());
+    window.key.clear();
+    Wipe(window.text);
+    if (outcome != EncDecMsg2::Outcome::Done)
+        return ExitFor(outcome);
+    if (const int error = output.keep()) {
+        if (error == ENOENT)
+            cli::PrintError(cli::CliText("The output file was removed or replaced while the "
+                                         "message was being encrypted. The encrypted message "
+                                         "was not kept:",
+                                         "Die Ausgabedatei wurde entfernt oder ersetzt, während "
+                                         "die Nachricht verschlüsselt wurde. Die verschlüsselte "
+                                         "Nachricht wurde nicht behalten:")
+                            + QLatin1Char('\n') + out);
+        else
+            cli::PrintError(PT(86) + QLatin1Char(' ') + QFileInfo(out).absolutePath()
+                            + QStringLiteral(":\n") + SystemError(error));
+        return ExitFileError;
+    }
+    return ExitDone;
 }
 
 int Decrypt(const CommandLine &line, const QString &key, cli::CliMessages &messages)
@@ -265,21 +361,28 @@ int Decrypt(const CommandLine &line, const QString &key, cli::CliMessages &messa
         window.saveDir = dir.absoluteFilePath();
     }
 
+    // The message goes out as soon as it is decrypted, before the appended
+    // file is saved: a file that cannot be saved does not cost the message.
+    bool written = true;
+    window.showDecryptedText = [&written](const QString &decrypted) {
+        QByteArray text = decrypted.toUtf8();
+        if (::isatty(STDOUT_FILENO) && !text.isEmpty() && !text.endsWith('\n'))
+            text += '\n';
+        written = WriteOut(text);
+        Wipe(text);
+    };
+
     EncDecMsg2::DecryptDetails details;
     const EncDecMsg2::Outcome outcome = EncDecMsg2::DecryptMessage(window, &details);
+    window.key.clear();
+    Wipe(window.text);
     if (outcome != EncDecMsg2::Outcome::Done)
         return ExitFor(outcome);
-
-    QByteArray text = window.text.toUtf8();
-    if (::isatty(STDOUT_FILENO) && !text.isEmpty() && !text.endsWith('\n'))
-        text += '\n';
-    WriteOut(text);
-    text.fill('\0');
     if (!details.savedPath.isEmpty())
         cli::PrintError(PT(37) + QStringLiteral(": ") + details.savedPath);
     else if (!details.fileName.isEmpty())
         cli::PrintError(PT(17) + QStringLiteral(": ") + details.fileName);
-    return ExitDone;
+    return written ? ExitDone : ExitFileError;
 }
 
 } // namespace
@@ -297,12 +400,12 @@ int main(int argc, char *argv[])
     platform::install(replacement);
 
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 2
-        && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+    if (args.size() == 2 && args.at(1) == QLatin1String("--version"))
+        return WriteOrFail(QByteArrayLiteral("sealpost-cli " SEALPOST_VERSION "\n"));
+    if (args.size() == 2 && AsksForHelp(args.at(1))) {
         if (Language::LoadProgramText(QStringLiteral("slp.dat")))
             Language::intLanguage = 0;
-        WriteOut(Usage().toUtf8());
-        return ExitDone;
+        return WriteOrFail(Usage().toUtf8());
     }
 
     // Program texts in the language the window was last used in.
@@ -316,17 +419,24 @@ int main(int argc, char *argv[])
     CommandLine line;
     if (!ParseCommandLine(args, line))
         return UsageError();
+    if (line.help) {
+        // The same usage as "sealpost-cli --help" gives.
+        Language::intLanguage = 0;
+        return WriteOrFail(Usage().toUtf8());
+    }
 
     QString key;
     const int keyResult = ObtainKey(line, key);
     if (keyResult != ExitDone)
         return keyResult;
 
-    if (line.command == QLatin1String("checksum")) {
-        WriteOut(QByteArray::number(CRC::KeyChecksum(key)) + '\n');
-        return ExitDone;
-    }
-    if (line.command == QLatin1String("encrypt"))
-        return Encrypt(line, key);
-    return Decrypt(line, key, messages);
+    int result;
+    if (line.command == QLatin1String("checksum"))
+        result = WriteOrFail(QByteArray::number(CRC::KeyChecksum(key)) + '\n');
+    else if (line.command == QLatin1String("encrypt"))
+        result = Encrypt(line, key);
+    else
+        result = Decrypt(line, key, messages);
+    cli::WipeKey(key);
+    return result;
 }

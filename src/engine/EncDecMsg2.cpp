@@ -3,6 +3,7 @@
 #include "files/FileProc.h"
 #include "libs/filecipher/filecipher.h"
 #include "libs/packlib/packlib.h"
+#include "libs/posixio/posixio.h"
 #include "platform/Services.h"
 #include "text/Language.h"
 #include "util/Random.h"
@@ -13,6 +14,10 @@
 #include <QStringList>
 
 #include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace EncDecMsg2 {
 
@@ -151,6 +156,20 @@ QString NewTempName(const char *extension)
                                      QString::fromLatin1(extension), error);
 }
 
+// Writes the message file through the descriptor of a file its caller created
+// for the run: the header, then the ciphertext, from the file's start and cut
+// to their length. "" or the error's description.
+QString WriteThrough(int fd, const QByteArray &header, const QByteArray &cipher)
+{
+    const auto headerLength = static_cast<off_t>(header.size());
+    if (!posixio::writeFullAt(fd, header.constData(), static_cast<size_t>(header.size()), 0)
+        || !posixio::writeFullAt(fd, cipher.constData(), static_cast<size_t>(cipher.size()),
+                                 headerLength)
+        || ::ftruncate(fd, headerLength + static_cast<off_t>(cipher.size())) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
 // The text shown after program text 148 for a result of decrypt_file.
 QString DecipherFailureText(int code)
 {
@@ -203,7 +222,7 @@ void NoKeyErrorMsg(MessageWindow &window)
                          Button::Ok);
 }
 
-Outcome EncryptMessage(MessageWindow &window)
+Outcome EncryptMessage(MessageWindow &window, int outputFile)
 {
     // 1. Title; a new run invalidates the last randomness report.
     const Boxes box(window, window.encryptButtonCaption());
@@ -340,45 +359,70 @@ Outcome EncryptMessage(MessageWindow &window)
     if (cipherKey.isEmpty())
         return Outcome::Refused;
 
-    // 17. Encipher straight into the output file; wipe the compressed stage.
+    // 17. Encipher straight into the output file, or into the work folder
+    // when the caller holds the output file open; wipe the compressed stage.
+    const bool throughDescriptor = outputFile >= 0;
+    QString cipherPath = outputPath;
+    if (throughDescriptor) {
+        cipherPath = NewTempName(ExtReceived);
+        if (cipherPath.isEmpty()) {
+            box.warning(PT(22));
+            return Outcome::FileError;
+        }
+        run.holdsCiphertext(cipherPath);
+    }
     QByteArray key8 = cipherKey.toUtf8();
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 1, QFileInfo(packedPath).size(), 0);
     Scrub(key8);
-    const int16_t r = encrypt_file(Path8(packedPath).constData(), Path8(outputPath).constData());
+    const int16_t r = encrypt_file(Path8(packedPath).constData(), Path8(cipherPath).constData());
     run.freeCipherBuffers();
     run.wipe(packedPath);
 
-    // 19. Cipher failure: no output file is left.
+    // 19. Cipher failure: no output file is left. A file the caller holds
+    // open is the caller's to remove.
     if (r < 0) {
         box.warning(PT(32));
-        if (FileProc::FileExists(outputPath))
+        if (!throughDescriptor && FileProc::FileExists(outputPath))
             FileProc::RemoveFile(outputPath, true, true, true);
         run.removeWorkFolder();
         return Outcome::Failed;
     }
 
     // 18. Put the decoy header in front of the ciphertext.
+    QByteArray messageFile;
     if (r == 0) {
         QByteArray cipher;
         QString error;
-        if (!FileProc::ReadBinaryFile(outputPath, cipher, 0, error)) {
+        if (!FileProc::ReadBinaryFile(cipherPath, cipher, 0, error)) {
             box.warning(PT(47) + QLatin1Char('\n') + error);
             return Outcome::FileError;
         }
         const QByteArray header = MakeDecoyHeader(cipher.size());
-        const QString rewriteError = FileProc::WriteBinaryFile(header, outputPath, cipher);
+        QString rewriteError;
+        if (throughDescriptor) {
+            run.remove(cipherPath);
+            rewriteError = WriteThrough(outputFile, header, cipher);
+            messageFile = header + cipher;
+        } else {
+            rewriteError = FileProc::WriteBinaryFile(header, outputPath, cipher);
+        }
         if (!rewriteError.isEmpty()) {
             box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
             return Outcome::FileError;
         }
     }
 
-    // 20. Report.
+    // 20. Report. Through a descriptor, the name is not read back: the file
+    // written is at hand.
     window.clearStatus();
     window.redraw();
-    ShowCiphertextRandomness(window.randomnessView(), outputPath);
-    const qint64 outputSize = QFileInfo(outputPath).size();
+    if (throughDescriptor)
+        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
+    else
+        ShowCiphertextRandomness(window.randomnessView(), outputPath);
+    const qint64 outputSize =
+        throughDescriptor ? messageFile.size() : QFileInfo(outputPath).size();
     QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
                      + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
                      + QStringLiteral(" Kb ") + PT(93) + QLatin1Char('\n') + PT(70);

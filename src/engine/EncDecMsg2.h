@@ -25,8 +25,13 @@ enum class Outcome {
 };
 
 // Encrypts txbText (and the file named in txbFile(0), if any) into the file
-// named in txbFile(1).
-Outcome EncryptMessage(MessageWindow &window);
+// named in txbFile(1). `outputFile`, when given, is an open descriptor of the
+// empty file the caller has just created under that name for this run: the
+// message file is then written through it alone, and the name is never
+// opened, replaced or removed, so nothing put there in the meantime is
+// touched. The caller keeps the descriptor, closes it and removes the file
+// when the run fails.
+Outcome EncryptMessage(MessageWindow &window, int outputFile = -1);
 
 // What a decryption found, for callers that report it themselves.
 struct DecryptDetails {

@@ -86,7 +86,12 @@ void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath)
     QString error;
     if (!FileProc::ReadBinaryFile(outputPath, data, 0, error))
         return;
+    ShowCiphertextRandomness(view, outputPath, data);
+}
 
+void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath,
+                              const QByteArray &data)
+{
     const qint64 size = data.size();
     if (view) {
         view->setWindowTitle(Language::ProgramText(TextCiphertext) + QStringLiteral(" : ")

@@ -38,6 +38,9 @@ void ShowPlaintextRandomness(RandomnessView *view, const QByteArray &plaintext);
 // and its figure stay as they were. A null view still measures and stores the
 // figure.
 void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath);
+// The same from the output file's bytes at hand; the file is not read.
+void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath,
+                              const QByteArray &fileBytes);
 
 // Measures `bytes` (size counts them), stores the figure in
 // dblRandomnessMeasure[index], shows it in lblRandomness and plots the bytes.

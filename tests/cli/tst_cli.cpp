@@ -17,9 +17,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using testfiles::readFile;
@@ -54,6 +61,9 @@ private slots:
     void usageErrors();
     void keySources_data();
     void keySources();
+    void keyVariableLeavesTheEnvironment();
+    void keyOnTheTerminal_data();
+    void keyOnTheTerminal();
     void keyRules_data();
     void keyRules();
     void everyKeyLetterCounts_data();
@@ -62,10 +72,18 @@ private slots:
     void roundTripFromStandardInput();
     void roundTripWithTextFileAndAttachment();
     void appendedFileWithoutSaveDirIsOnlyNamed();
+    void messageShownWhenAppendedFileCannotBeSaved();
+    void standardOutputWriteFailures_data();
+    void standardOutputWriteFailures();
     void decryptFailures_data();
     void decryptFailures();
     void encryptFailures_data();
     void encryptFailures();
+    void outputPlantedWhileReadingIsLeftAlone_data();
+    void outputPlantedWhileReadingIsLeftAlone();
+    void interruptWhileReadingLeavesNoOutput();
+    void versionAndHelp_data();
+    void versionAndHelp();
     void digestMismatch_data();
     void digestMismatch();
     void messagesInSavedLanguage();
@@ -73,8 +91,17 @@ private slots:
     void linksNoWindowSystemLibrary();
 
 private:
+    // `setUp` changes the process before it starts (its channels, say).
     Run run(const QStringList &args, const QByteArray &input = QByteArray(),
-            const QByteArray &key = kKey);
+            const QByteArray &key = kKey,
+            const std::function<void(QProcess &)> &setUp = nullptr);
+    // The tool's environment; a null key leaves SEALPOST_KEY unset.
+    QProcessEnvironment environment(const QByteArray &key) const;
+    // Starts the tool on `args`, one of which names `fifo` as a file to read,
+    // and returns the FIFO's writing end once the tool has opened it: all the
+    // tool does before reading that file has then been done. -1 on failure.
+    int startUntilFifoOpened(QProcess &process, const QStringList &args, const QString &fifo,
+                             const QByteArray &key = kKey);
     QString path(const QString &name) const { return m_files->filePath(name); }
     // A message file around any container, sealed the way encryption seals.
     QByteArray seal(const QByteArray &container);
@@ -108,9 +135,8 @@ void TstCli::cleanup()
     m_files = nullptr;
 }
 
-Run TstCli::run(const QStringList &args, const QByteArray &input, const QByteArray &key)
+QProcessEnvironment TstCli::environment(const QByteArray &key) const
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("SEALPOST_KEY"));
     if (!key.isNull())
@@ -118,10 +144,19 @@ Run TstCli::run(const QStringList &args, const QByteArray &input, const QByteArr
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+Run TstCli::run(const QStringList &args, const QByteArray &input, const QByteArray &key,
+                const std::function<void(QProcess &)> &setUp)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(key));
     process.setWorkingDirectory(m_files->path());
     // No controlling terminal: the key cannot be asked for.
     process.setChildProcessModifier([] { ::setsid(); });
+    if (setUp)
+        setUp(process);
     process.start(m_program, args);
     Run result;
     if (!process.waitForStarted())
@@ -132,8 +167,31 @@ Run TstCli::run(const QStringList &args, const QByteArray &input, const QByteArr
         return result;
     result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
+    if (process.processChannelMode() != QProcess::MergedChannels)
+        result.err = process.readAllStandardError();
     return result;
+}
+
+int TstCli::startUntilFifoOpened(QProcess &process, const QStringList &args, const QString &fifo,
+                                 const QByteArray &key)
+{
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+        return -1;
+    process.setProcessEnvironment(environment(key));
+    process.setWorkingDirectory(m_files->path());
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(m_program, args);
+    if (!process.waitForStarted())
+        return -1;
+    // Opening the writing end succeeds once the tool has opened the reading end.
+    int writer = -1;
+    QDeadlineTimer deadline(60000);
+    while (writer < 0 && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            QTest::qWait(10);
+    }
+    return writer;
 }
 
 QByteArray TstCli::seal(const QByteArray &container)
@@ -179,39 +237,174 @@ void TstCli::keySources_data()
 {
     QTest::addColumn<QByteArray>("envKey");      // null: not set
     QTest::addColumn<QByteArray>("keyFile");     // null: no --key-file
+    QTest::addColumn<int>("keyFileMode");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("usedKey");
-    QTest::newRow("environment") << kKey << QByteArray() << 0 << kKey;
-    QTest::newRow("environment wins over key file")
-        << kKey << QByteArray("another key of enough length\n") << 0 << kKey;
+    QTest::addColumn<bool>("warned");            // the key file is readable by others
+    QTest::newRow("environment") << kKey << QByteArray() << 0600 << 0 << kKey << false;
+    QTest::newRow("key file wins over environment")
+        << kKey << QByteArray("another key of enough length\n") << 0600 << 0
+        << QByteArray("another key of enough length") << false;
     QTest::newRow("first line of the key file")
-        << QByteArray() << QByteArray("from the key file 123\r\nsecond line\n") << 0
-        << QByteArray("from the key file 123");
+        << QByteArray() << QByteArray("from the key file 123\r\nsecond line\n") << 0600 << 0
+        << QByteArray("from the key file 123") << false;
     QTest::newRow("key file without line break")
-        << QByteArray() << QByteArray("  spaced   key  file line ") << 0
-        << QByteArray("spaced key file line");
-    QTest::newRow("no key and no terminal") << QByteArray() << QByteArray() << 2 << QByteArray();
+        << QByteArray() << QByteArray("  spaced   key  file line ") << 0400 << 0
+        << QByteArray("spaced key file line") << false;
+    QTest::newRow("key file readable by its group")
+        << QByteArray() << QByteArray("a group can read this key\n") << 0640 << 0
+        << QByteArray("a group can read this key") << true;
+    QTest::newRow("key file readable by anyone")
+        << kKey << QByteArray("anyone can read this key\n") << 0604 << 0
+        << QByteArray("anyone can read this key") << true;
+    QTest::newRow("no key and no terminal")
+        << QByteArray() << QByteArray() << 0600 << 2 << QByteArray() << false;
 }
 
 void TstCli::keySources()
 {
     QFETCH(QByteArray, envKey);
     QFETCH(QByteArray, keyFile);
+    QFETCH(int, keyFileMode);
     QFETCH(int, code);
     QFETCH(QByteArray, usedKey);
+    QFETCH(bool, warned);
     QStringList args{QStringLiteral("checksum")};
+    const QString keyPath = path(QStringLiteral("key.txt"));
     if (!keyFile.isNull()) {
-        QVERIFY(writeFile(path(QStringLiteral("key.txt")), keyFile));
-        args << QStringLiteral("--key-file") << path(QStringLiteral("key.txt"));
+        QVERIFY(writeFile(keyPath, keyFile));
+        QCOMPARE(::chmod(QFile::encodeName(keyPath).constData(), mode_t(keyFileMode)), 0);
+        args << QStringLiteral("--key-file") << keyPath;
     }
     const Run r = run(args, QByteArray(), envKey);
     QCOMPARE(r.code, code);
     if (code == 0) {
         QCOMPARE(r.out, QByteArray::number(CRC::KeyChecksum(QString::fromUtf8(usedKey))) + '\n');
-        QVERIFY(r.err.isEmpty());
+        if (warned) {
+            // One line that names the file; the key is used all the same.
+            QVERIFY2(r.err.endsWith(' ' + QFile::encodeName(keyPath) + '\n'), r.err.constData());
+            QCOMPARE(r.err.count('\n'), 1);
+        } else {
+            QVERIFY2(r.err.isEmpty(), r.err.constData());
+        }
     } else {
         QCOMPARE(r.err, PT(412).toUtf8() + '\n');
     }
+}
+
+// The key taken from SEALPOST_KEY is gone from the tool's environment, where
+// other processes could read it, while the tool goes on with its work.
+void TstCli::keyVariableLeavesTheEnvironment()
+{
+    const QString out = path(QStringLiteral("env.zip"));
+    const QString fifo = path(QStringLiteral("text.fifo"));
+    QProcess process;
+    const int writer = startUntilFifoOpened(
+        process,
+        {QStringLiteral("encrypt"), QStringLiteral("--out"), out, QStringLiteral("--text-file"),
+         fifo},
+        fifo);
+    QVERIFY2(writer >= 0, process.readAllStandardError().constData());
+
+    QFile listing(QStringLiteral("/proc/%1/environ").arg(process.processId()));
+    const bool readable = listing.open(QIODevice::ReadOnly);
+    const QByteArray variables = readable ? listing.readAll() : QByteArray();
+    listing.close();
+    // XDG_CONFIG_HOME shows that the listing is the tool's.
+    const bool listed = variables.contains(QFile::encodeName(m_config.path()));
+
+    QCOMPARE(::write(writer, "sealed with the variable's key", 30), ssize_t(30));
+    ::close(writer);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    if (!readable || !listed)
+        QSKIP("the environment of the running tool cannot be read here");
+    QVERIFY(!variables.contains(kKey));
+
+    // The variable's key was the one used.
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("--in"), out});
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("sealed with the variable's key"));
+}
+
+void TstCli::keyOnTheTerminal_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("code");
+    QTest::newRow("key typed") << kKey + '\n' << 0;
+    QTest::newRow("Ctrl+C at the prompt") << QByteArray("half a ke\x03") << 130;
+}
+
+// The key asked for on a terminal: not echoed, and the echo comes back however
+// the prompt ends.
+void TstCli::keyOnTheTerminal()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, code);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        QSKIP("no pseudo-terminal");
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QByteArray terminalName = ::ptsname(master);
+    const int terminal = ::open(terminalName.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(terminal >= 0);
+    const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
+    termios settings {};
+    QCOMPARE(::tcgetattr(terminal, &settings), 0);
+    QVERIFY(settings.c_lflag & ECHO);
+    QVERIFY(settings.c_lflag & ISIG);
+
+    QProcess process;
+    process.setProcessEnvironment(environment(QByteArray()));
+    process.setWorkingDirectory(m_files->path());
+    // The pseudo-terminal becomes the tool's controlling terminal, /dev/tty.
+    process.setChildProcessModifier([terminalName] {
+        ::setsid();
+        const int tty = ::open(terminalName.constData(), O_RDWR);
+        if (tty >= 0) {
+            ::ioctl(tty, TIOCSCTTY, 0);
+            ::close(tty);
+        }
+    });
+    process.start(m_program, {QStringLiteral("checksum")});
+    QVERIFY(process.waitForStarted());
+
+    // Everything the terminal shows, until the prompt is there.
+    QByteArray shown;
+    const auto readTerminal = [&](int timeout) {
+        pollfd ready{master, POLLIN, 0};
+        char buffer[256];
+        while (::poll(&ready, 1, timeout) > 0 && (ready.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+            timeout = 0;
+        }
+    };
+    const QByteArray prompt = PT(413).toUtf8();
+    QDeadlineTimer deadline(60000);
+    while (!shown.contains(prompt) && !deadline.hasExpired()
+           && process.state() == QProcess::Running)
+        readTerminal(50);
+    QVERIFY2(shown.contains(prompt), shown.constData());
+    QCOMPARE(::tcgetattr(terminal, &settings), 0);
+    QVERIFY(!(settings.c_lflag & ECHO));
+
+    QCOMPARE(::write(master, typed.constData(), size_t(typed.size())), ssize_t(typed.size()));
+    QVERIFY(process.waitForFinished(60000));
+    readTerminal(100);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), code);
+    QCOMPARE(::tcgetattr(terminal, &settings), 0);
+    QVERIFY(settings.c_lflag & ECHO);
+    QVERIFY2(!shown.contains(typed.left(9)), shown.constData());
+    if (code == 0)
+        QCOMPARE(process.readAllStandardOutput(),
+                 QByteArray::number(CRC::KeyChecksum(QString::fromUtf8(kKey))) + '\n');
+    else
+        QVERIFY(process.readAllStandardOutput().isEmpty());
 }
 
 void TstCli::keyRules_data()
@@ -358,6 +551,62 @@ void TstCli::appendedFileWithoutSaveDirIsOnlyNamed()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("notes.txt"))));
 }
 
+// The window shows the message before it saves the appended file; so does the
+// tool, and a file that cannot be saved does not cost the message.
+void TstCli::messageShownWhenAppendedFileCannotBeSaved()
+{
+    // No file system takes a name of 300 bytes.
+    const QByteArray name = QByteArray(296, 'n') + ".bin";
+    const QByteArray container = EncDecMsg2::WithDigest(
+        EncDecMsg2::ContainerHead("read this even so", name) + "appended data");
+    const QString input = path(QStringLiteral("long name.zip"));
+    QVERIFY(writeFile(input, seal(container)));
+    QVERIFY(QDir(m_files->path()).mkdir(QStringLiteral("inbox")));
+    const QString inbox = path(QStringLiteral("inbox"));
+
+    const Run r = run({QStringLiteral("decrypt"), QStringLiteral("--in"), input,
+                       QStringLiteral("--save-dir"), inbox},
+                      QByteArray(), kKey,
+                      [](QProcess &process) {
+                          process.setProcessChannelMode(QProcess::MergedChannels);
+                      });
+    QCOMPARE(r.code, 5);
+    // Both channels in the order written: the message, then the failure.
+    QCOMPARE(r.out, "read this even so" + (PT(31) + QLatin1Char(' ') + inbox).toUtf8() + '\n');
+    QCOMPARE(QDir(inbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList());
+}
+
+void TstCli::standardOutputWriteFailures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("decrypted message")
+        << QStringList{QStringLiteral("decrypt"), QStringLiteral("--in")};
+    QTest::newRow("checksum") << QStringList{QStringLiteral("checksum")};
+    QTest::newRow("usage") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")};
+}
+
+// Output that cannot be written fails the run: a full disk must not pass for a
+// message written.
+void TstCli::standardOutputWriteFailures()
+{
+    QFETCH(QStringList, args);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    if (args.last() == QLatin1String("--in")) {
+        const QString message = encryptText("lost on a full disk");
+        QVERIFY(!message.isEmpty());
+        args << message;
+    }
+    const Run r = run(args, QByteArray(), kKey, [](QProcess &process) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    });
+    QCOMPARE(r.code, 5);
+    QVERIFY2(r.err.endsWith(QByteArray(std::strerror(ENOSPC)) + '\n'), r.err.constData());
+    QCOMPARE(r.err.count('\n'), 2);
+}
+
 void TstCli::decryptFailures_data()
 {
     QTest::addColumn<QString>("damage");
@@ -420,6 +669,7 @@ void TstCli::encryptFailures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty message") << "empty" << 2 << PT(120);
     QTest::newRow("output exists") << "exists" << 5 << PT(410);
+    QTest::newRow("output is a dangling link") << "dangling link" << 5 << PT(410);
     QTest::newRow("attachment missing") << "missing attachment" << 5 << PT(47);
     QTest::newRow("attachment empty") << "empty attachment" << 2 << PT(50);
     QTest::newRow("attachment too large") << "large attachment" << 2 << PT(405);
@@ -440,6 +690,8 @@ void TstCli::encryptFailures()
         input = "   ";
     else if (setup == QLatin1String("exists"))
         QVERIFY(writeFile(out, "keep me"));
+    else if (setup == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(path(QStringLiteral("link target.zip")), out));
     else if (setup == QLatin1String("missing attachment"))
         args << QStringLiteral("--attach") << path(QStringLiteral("absent.bin"));
     else if (setup == QLatin1String("empty attachment")) {
@@ -459,10 +711,112 @@ void TstCli::encryptFailures()
     const Run r = run(args, input);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.startsWith(message.toUtf8()), r.err.constData());
-    if (setup == QLatin1String("exists"))
+    if (setup == QLatin1String("exists")) {
         QCOMPARE(readFile(out), QByteArray("keep me"));
-    else
+    } else if (setup == QLatin1String("dangling link")) {
+        QVERIFY(QFileInfo(out).isSymLink());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("link target.zip"))));
+    } else {
         QVERIFY(!QFileInfo::exists(out));
+    }
+}
+
+void TstCli::outputPlantedWhileReadingIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("link to another file") << true;
+    QTest::newRow("another file") << false;
+}
+
+// The output name is free when the command starts; while the message is
+// still being read, someone removes what is there and puts a link or a file
+// of their own under the name. Neither is followed nor replaced.
+void TstCli::outputPlantedWhileReadingIsLeftAlone()
+{
+    QFETCH(bool, link);
+    const QString out = path(QStringLiteral("out.zip"));
+    const QString other = path(QStringLiteral("someone else's.txt"));
+    QVERIFY(writeFile(other, "not to be replaced"));
+    const QString fifo = path(QStringLiteral("text.fifo"));
+    QProcess process;
+    const int writer = startUntilFifoOpened(
+        process,
+        {QStringLiteral("encrypt"), QStringLiteral("--out"), out, QStringLiteral("--text-file"),
+         fifo},
+        fifo);
+    QVERIFY2(writer >= 0, process.readAllStandardError().constData());
+
+    QFile::remove(out);
+    if (link)
+        QVERIFY(QFile::link(other, out));
+    else
+        QVERIFY(writeFile(out, "planted"));
+    QCOMPARE(::write(writer, "the message", 11), ssize_t(11));
+    ::close(writer);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 5);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.endsWith(QFile::encodeName(out) + '\n'), err.constData());
+
+    QCOMPARE(readFile(other), QByteArray("not to be replaced"));
+    if (link)
+        QCOMPARE(QFileInfo(out).symLinkTarget(), other);
+    else
+        QCOMPARE(readFile(out), QByteArray("planted"));
+}
+
+// An interrupt while the message is still being read leaves no output file
+// behind to block the next run.
+void TstCli::interruptWhileReadingLeavesNoOutput()
+{
+    const QString out = path(QStringLiteral("out.zip"));
+    const QString fifo = path(QStringLiteral("text.fifo"));
+    QProcess process;
+    const int writer = startUntilFifoOpened(
+        process,
+        {QStringLiteral("encrypt"), QStringLiteral("--out"), out, QStringLiteral("--text-file"),
+         fifo},
+        fifo);
+    QVERIFY2(writer >= 0, process.readAllStandardError().constData());
+    const auto closeWriter = qScopeGuard([writer] { ::close(writer); });
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(!QFileInfo(out).isSymLink());
+}
+
+void TstCli::versionAndHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("expected"); // null: the usage
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                               << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray();
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray();
+    QTest::newRow("encrypt -h") << QStringList{QStringLiteral("encrypt"), QStringLiteral("-h")}
+                                << QByteArray();
+    QTest::newRow("decrypt --in FILE --help")
+        << QStringList{QStringLiteral("decrypt"), QStringLiteral("--in"), QStringLiteral("m.zip"),
+                       QStringLiteral("--help")}
+        << QByteArray();
+}
+
+void TstCli::versionAndHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, expected);
+    // No key is needed, and none is asked for.
+    const Run r = run(args, QByteArray(), QByteArray());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    if (expected.isNull()) {
+        QVERIFY(r.out.startsWith(PT(414).toUtf8() + '\n'));
+        QVERIFY(r.out.contains("--version"));
+    } else {
+        QCOMPARE(r.out, expected);
+    }
 }
 
 void TstCli::digestMismatch_data()

@@ -1,0 +1,47 @@
+#pragma once
+// The encrypted message file of an encrypt command. Its name is claimed once,
+// before the message is read: created exclusively, never through a link. The
+// engine then writes through the open descriptor only, so a file or link put
+// under the name later is never followed, replaced or truncated.
+
+#include <QString>
+
+#include <string>
+
+namespace cli {
+
+class NewOutputFile {
+public:
+    NewOutputFile() = default;
+    // A file still held is removed, as after a failed run.
+    ~NewOutputFile();
+    NewOutputFile(const NewOutputFile &) = delete;
+    NewOutputFile &operator=(const NewOutputFile &) = delete;
+
+    // Creates the empty file (mode 0644 before the umask). Returns 0, or the
+    // errno value: EEXIST when anything, a dangling link included, has the
+    // name. While the file is held, an interrupt or termination removes it
+    // before the process ends.
+    int create(const QString &path);
+
+    int descriptor() const { return m_fd; }
+
+    // Closes the finished file and keeps it. Returns 0, the errno value of a
+    // failed close (the file is then removed), or ENOENT when the name no
+    // longer leads to the file written (something removed or replaced it, and
+    // whatever is there now is left alone).
+    int keep();
+
+    // Closes and removes the file after a failed run; a name that leads
+    // elsewhere by now is left alone.
+    void discard();
+
+private:
+    bool nameLeadsToFile() const;
+    void release();
+
+    int m_fd = -1;
+    std::string m_path;
+};
+
+} // namespace cli
