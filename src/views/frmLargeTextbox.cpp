@@ -62,6 +62,8 @@ frmLargeTextbox::frmLargeTextbox(QWidget *parent)
     resize(Twips::ToPixels(11000), Twips::ToPixels(6000));
 
     txbText = Make<QPlainTextEdit>(this, QStringLiteral("txbText"));
+    // Tab moves on to the buttons, so the keyboard never gets stuck here.
+    txbText->setTabChangesFocus(true);
     txbText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txbText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetFontName(txbText, QStringLiteral("Courier New"));

@@ -83,6 +83,8 @@ frmView::frmView(QWidget *parent)
     resize(Twips::ToPixels(DesignWidth), Twips::ToPixels(DesignHeight));
 
     txbText1 = Make<QPlainTextEdit>(this, QStringLiteral("txbText1"));
+    // Tab moves on to Close, so the keyboard never gets stuck here.
+    txbText1->setTabChangesFocus(true);
     txbText1->setReadOnly(true);
     // Read-only, but the caret still moves and selects with the keys.
     txbText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

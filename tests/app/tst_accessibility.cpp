@@ -5,6 +5,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "keys/frmKeyboardWithDisplay.h"
 #include "views/frmLargeTextbox.h"
 #include "views/frmRandomnessGraphic.h"
 #include "views/frmView.h"
@@ -74,7 +75,9 @@ int Band(const QWidget *w, const QWidget *window)
 QList<QWidget *> TabWalk(QWidget *window, QWidget *first)
 {
     QList<QWidget *> seen;
+    first->activateWindow();
     first->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
     for (int i = 0; i < 60; ++i) {
         QWidget *now = QApplication::focusWidget();
         if (!now || seen.contains(now))
@@ -208,6 +211,37 @@ private slots:
                  w->txbText, w->cmdQuickKey, w->txbQuickKey, w->cmdSpecifyFile[0], w->cmdHelp,
                  w->cmdQuit, w->lblTarrowSystems, decrypt ? w->cmdDecryptMessage : w->cmdEncryptMessage})
             QVERIFY2(walked.contains(must), qPrintable(must->objectName()));
+    }
+
+    // The other windows: Tab goes through their rows in order and round.
+    void tabOrderOfTheOtherWindows()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        frmKeyboardWithDisplay *dialog = w->KeyDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)), (QStringList{"txbKey", "cmdCancel"}));
+        dialog->txbKey->setText(QStringLiteral("a key of sixteen letters"));
+        QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
+                 (QStringList{"txbKey", "cmdYes", "cmdNo"}));
+        dialog->hide();
+
+        frmLargeTextbox *large = w->LargeTextbox();
+        large->show();
+        QVERIFY(QTest::qWaitForWindowActive(large));
+        QCOMPARE(Names(TabWalk(large, large->txbText)),
+                 (QStringList{"txbText", "cmdCopyToClipboard", "cmdSave", "cmdCancel"}));
+        large->hide();
+
+        f.services->messageBox.answers.enqueue(Button::Cancel);
+        w->cmdHelp_Click();
+        frmView *viewer = w->Viewer();
+        QVERIFY(viewer);
+        viewer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QCOMPARE(Names(TabWalk(viewer, viewer->txbText1)), (QStringList{"txbText1", "cmdClose"}));
+        viewer->close();
     }
 
     // Buttons are pressed with Enter as with Space; the publisher's link
