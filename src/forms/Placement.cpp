@@ -43,4 +43,12 @@ void SetClientSize(QWidget *window, int width, int height)
     window->setFixedSize(Twips::ToPixels(width), Twips::ToPixels(height));
 }
 
+void KeepMinimumSize(QWidget *window, int minWidth, int minHeight)
+{
+    const int width = qMax(Width(window), minWidth);
+    const int height = qMax(Height(window), minHeight);
+    if (width != Width(window) || height != Height(window))
+        window->resize(Twips::ToPixels(width), Twips::ToPixels(height));
+}
+
 } // namespace forms

@@ -32,4 +32,9 @@ void SetHeight(QWidget *widget, int height);
 // A window's client area in twips.
 void SetClientSize(QWidget *window, int width, int height);
 
+// Enlarges a sizable window to at least the given size in twips. The
+// window's minimum size holds the window system to this already; a size set
+// before that took effect is corrected here.
+void KeepMinimumSize(QWidget *window, int minWidth, int minHeight);
+
 } // namespace forms

@@ -131,12 +131,8 @@ void frmLargeTextbox::Form_Resize()
 {
     if (isMinimized())
         return;
-    // 1. The minimum size holds the window system to this already; a size
-    // set before it took effect is corrected here.
-    const int width = qMax(Width(this), MinWidth);
-    const int height = qMax(Height(this), MinHeight);
-    if (width != Width(this) || height != Height(this))
-        resize(Twips::ToPixels(width), Twips::ToPixels(height));
+    // 1.
+    KeepMinimumSize(this, MinWidth, MinHeight);
     // 2. The text box fills the window above the row of buttons.
     // The design's heights are outer heights.
     Place(txbText, Left(txbText), Top(txbText), Width(this) - 500,

@@ -256,12 +256,8 @@ void frmView::Form_Resize()
 {
     if (isMinimized())
         return;
-    // 1. The minimum size holds the window system to this already; a size
-    // set before it took effect is corrected here.
-    const int width = qMax(Width(this), MinWidth);
-    const int height = qMax(Height(this), MinHeight);
-    if (width != Width(this) || height != Height(this))
-        resize(Twips::ToPixels(width), Twips::ToPixels(height));
+    // 1.
+    KeepMinimumSize(this, MinWidth, MinHeight);
     // 2., 3. The text fills the window; Close stands centred below it.
     // The design's heights are outer heights.
     Place(txbText1, TextLeft, TextTop, Width(this) - 320, Height(this) + FrameHeight - 1200);
