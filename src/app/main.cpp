@@ -2,6 +2,7 @@
 // the same key can read them.
 
 #include "app/frmMain.h"
+#include "engine/WorkFolder.h"
 
 #include "platform/ProcessHardening.h"
 #include "platform/QtServices.h"
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     platform::DisableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
+    // Work folders of runs that were killed are wiped before anything else.
+    EncDecMsg2::RemoveStaleWorkFolders();
     // The installed menu entry and icon: the desktop ties the window to them.
     QApplication::setDesktopFileName(QStringLiteral("sealpost"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("sealpost")));

@@ -1,5 +1,7 @@
 #include "cli/NewOutputFile.h"
 
+#include "engine/WorkFolder.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -21,6 +23,9 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 int gHeldFd = -1;
 char gHeldPath[PATH_MAX + 1];
 struct sigaction gPrevious[std::size(kEndingSignals)];
+// How many holders want the ending signals caught; the handler is put in
+// place by the first and the previous actions back by the last.
+int gCatchers = 0;
 
 bool SameFile(int fd, const char *path)
 {
@@ -34,13 +39,46 @@ extern "C" void RemoveHeldFileAndEnd(int signal)
 {
     if (gHeldFd >= 0 && SameFile(gHeldFd, gHeldPath))
         ::unlink(gHeldPath);
+    // The stages of the run in progress may hold plaintext.
+    EncDecMsg2::WipeWorkFolderFromSignalHandler();
     // The signal is blocked while it is handled: it ends the process, as it
     // would have without the handler, as soon as the handler returns.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
 
+void CatchEndingSignals()
+{
+    if (gCatchers++ > 0)
+        return;
+    struct sigaction remove {};
+    remove.sa_handler = RemoveHeldFileAndEnd;
+    sigemptyset(&remove.sa_mask);
+    for (const int signal : kEndingSignals)
+        sigaddset(&remove.sa_mask, signal);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &remove, &gPrevious[i]);
+}
+
+void ReleaseEndingSignals()
+{
+    if (--gCatchers > 0)
+        return;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
+}
+
 } // namespace
+
+EndingSignalsCaught::EndingSignalsCaught()
+{
+    CatchEndingSignals();
+}
+
+EndingSignalsCaught::~EndingSignalsCaught()
+{
+    ReleaseEndingSignals();
+}
 
 NewOutputFile::~NewOutputFile()
 {
@@ -57,28 +95,30 @@ int NewOutputFile::create(const QString &path)
         return ENAMETOOLONG;
     std::memcpy(gHeldPath, native.constData(), static_cast<size_t>(native.size()) + 1);
 
-    // The handler is in place before the file exists, so that no moment
-    // leaves it behind.
-    struct sigaction remove {};
-    remove.sa_handler = RemoveHeldFileAndEnd;
-    sigemptyset(&remove.sa_mask);
+    // The handler is in place before the file exists, and the signals wait
+    // while the file is made and recorded, so that no moment leaves it behind.
+    CatchEndingSignals();
+    sigset_t ending, before;
+    sigemptyset(&ending);
     for (const int signal : kEndingSignals)
-        sigaddset(&remove.sa_mask, signal);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-        ::sigaction(kEndingSignals[i], &remove, &gPrevious[i]);
+        sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
 
     int fd;
     do {
         fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        m_fd = fd;
+        m_path = native.toStdString();
+        gHeldFd = fd;
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        const int error = errno;
-        release();
+        ReleaseEndingSignals();
         return error;
     }
-    m_fd = fd;
-    m_path = native.toStdString();
-    gHeldFd = fd;
     return 0;
 }
 
@@ -89,9 +129,8 @@ bool NewOutputFile::nameLeadsToFile() const
 
 void NewOutputFile::release()
 {
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-        ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
     gHeldFd = -1;
+    ReleaseEndingSignals();
     m_fd = -1;
     m_path.clear();
 }

@@ -10,6 +10,17 @@
 
 namespace cli {
 
+// While one of these lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run
+// cleanly: the output file held (if any) is removed and the engine's work
+// folder is wiped and removed before the signal ends the process.
+class EndingSignalsCaught {
+public:
+    EndingSignalsCaught();
+    ~EndingSignalsCaught();
+    EndingSignalsCaught(const EndingSignalsCaught &) = delete;
+    EndingSignalsCaught &operator=(const EndingSignalsCaught &) = delete;
+};
+
 class NewOutputFile {
 public:
     NewOutputFile() = default;
@@ -21,7 +32,7 @@ public:
     // Creates the empty file (mode 0644 before the umask). Returns 0, or the
     // errno value: EEXIST when anything, a dangling link included, has the
     // name. While the file is held, an interrupt or termination removes it
-    // before the process ends.
+    // before the process ends (see EndingSignalsCaught).
     int create(const QString &path);
 
     int descriptor() const { return m_fd; }

@@ -12,6 +12,7 @@
 #include "cli/KeyInput.h"
 #include "cli/NewOutputFile.h"
 #include "engine/EncDecMsg2.h"
+#include "engine/WorkFolder.h"
 #include "keys/CRC.h"
 #include "platform/ProcessHardening.h"
 #include "text/Language.h"
@@ -415,6 +416,8 @@ int main(int argc, char *argv[])
     Language::RecordProgramIdentity(QStringLiteral("SLP"), PT(310));
     Language::intLanguage = Language::GetSavedLanguage() == 1 ? 1 : 0;
     EncDecMsg2::SetSizeLimits();
+    // Work folders of runs that were killed are wiped before anything else.
+    EncDecMsg2::RemoveStaleWorkFolders();
 
     CommandLine line;
     if (!ParseCommandLine(args, line))
@@ -430,6 +433,9 @@ int main(int argc, char *argv[])
     if (keyResult != ExitDone)
         return keyResult;
 
+    // From here on an interrupt or termination wipes what the run has
+    // written before the process ends.
+    const cli::EndingSignalsCaught endingSignals;
     int result;
     if (line.command == QLatin1String("checksum"))
         result = WriteOrFail(QByteArray::number(CRC::KeyChecksum(key)) + '\n');

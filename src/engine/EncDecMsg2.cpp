@@ -279,6 +279,12 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
             box.warning(PT(47) + QLatin1Char('\n') + error);
             return Outcome::FileError;
         }
+        // An empty file (or a pipe that carried nothing) is refused: the
+        // recipient would only be handed a file of no bytes.
+        if (fileData.isEmpty()) {
+            box.warning(PT(50) + QLatin1Char('\n') + appendPath);
+            return Outcome::Refused;
+        }
         if (fileData.size() > lngMaxAppendedFileSize) {
             Scrub(fileData);
             box.warning(PT(405) + QLatin1Char('\n') + PT(406) + QLatin1Char(' ')
@@ -327,7 +333,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     const QString writeError = FileProc::WriteBinaryFile(plaintext, plainPath);
     Scrub(plaintext);
     if (!writeError.isEmpty()) {
-        box.warning(PT(19) + QLatin1Char(' ') + FolderOfPath(plainPath));
+        box.warning(PT(19) + QLatin1Char(' ') + FolderOfPath(outputPath));
         return Outcome::FileError;
     }
 

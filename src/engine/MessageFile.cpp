@@ -4,6 +4,7 @@
 #include "engine/MessageWindow.h"
 #include "engine/WorkFolder.h"
 #include "files/DiskProc.h"
+#include "files/PosixIo.h"
 #include "keys/CRC.h"
 #include "libs/digestlib/digestlib.h"
 #include "util/Random.h"
@@ -16,6 +17,8 @@
 #include <sodium.h>
 
 #include <array>
+#include <cerrno>
+#include <unistd.h>
 
 namespace EncDecMsg2 {
 
@@ -45,6 +48,93 @@ void AppendLittleEndian16(QByteArray &out, quint32 value)
 bool IsControl(QChar c)
 {
     return c.category() == QChar::Other_Control;
+}
+
+bool IsHiddenOrUnassigned(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Format:         // direction overrides, zero-width characters
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters that are invisible, turn the text around ("invoice", U+202E,
+// "fdp.exe" shows as "invoiceexe.pdf") or mean nothing to anyone else become
+// "_", one for each character.
+QString WithoutHiddenCharacters(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            const char32_t codePoint = QChar::surrogateToUcs4(c, s.at(i + 1));
+            if (IsHiddenOrUnassigned(codePoint))
+                out += QLatin1Char('_');
+            else
+                out.append(s.constData() + i, 2);
+            ++i;
+        } else if (c.isSurrogate() || IsHiddenOrUnassigned(c.unicode())) {
+            out += QLatin1Char('_');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Bytes of one character in UTF-8, starting at s[i] (a pair of surrogates
+// being one character); `units` is set to its length in UTF-16.
+int Utf8Length(const QString &s, qsizetype i, int &units)
+{
+    units = 1;
+    const char16_t u = s.at(i).unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        units = 2;
+        return 4;
+    }
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
+
+// The longest start of s that takes at most `bytes` bytes as UTF-8, cut
+// between characters.
+QString Utf8Prefix(const QString &s, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        int units = 1;
+        const int length = Utf8Length(s, i, units);
+        if (used + length > bytes)
+            break;
+        used += length;
+        i += units;
+    }
+    return s.left(i);
+}
+
+// An extension longer than this is no extension worth keeping whole.
+constexpr qsizetype kMaxKeptExtensionBytes = 32;
+
+// The name cut to MaxSavedNameBytes as UTF-8, between characters, keeping
+// its extension when it has a short one.
+QString ShortenedFileName(const QString &s)
+{
+    if (s.toUtf8().size() <= MaxSavedNameBytes)
+        return s;
+    const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? s.mid(dot) : QString();
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    if (extension.isEmpty() || extensionBytes > kMaxKeptExtensionBytes)
+        return Utf8Prefix(s, MaxSavedNameBytes);
+    return Utf8Prefix(s.left(dot), MaxSavedNameBytes - extensionBytes) + extension;
 }
 
 } // namespace
@@ -245,13 +335,19 @@ QString SafeReceivedFileName(const QByteArray &name)
     const qsizetype cut = qMax(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')));
     if (cut >= 0)
         s = s.mid(cut + 1);
-    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
-        return QString::fromLatin1(NeutralFileName);
     for (const QChar c : s) {
         if (IsControl(c))
             return QString::fromLatin1(NeutralFileName);
     }
-    return s;
+    s = WithoutHiddenCharacters(s);
+    // Neither a hidden file nor a name that a command takes for an option.
+    qsizetype lead = 0;
+    while (lead < s.size() && (s.at(lead) == QLatin1Char('.') || s.at(lead) == QLatin1Char('-')))
+        ++lead;
+    s.remove(0, lead);
+    if (s.isEmpty())
+        return QString::fromLatin1(NeutralFileName);
+    return ShortenedFileName(s);
 }
 
 QString NumberedFileName(const QString &name, int n)
@@ -276,30 +372,29 @@ QString SaveAsNewFile(const QString &folder, const QString &name, const QByteArr
 
     // Each candidate is created exclusively, so an existing file (or a link
     // planted under that name) is never replaced; a clash tries the next number.
-    constexpr int kMaxCandidates = 9999;
+    // The file holds decrypted content: it is created for the owner alone,
+    // whatever the umask lets through.
     QString lastError;
-    for (int n = 1; n <= kMaxCandidates; ++n) {
+    for (int n = 1; n <= MaxSaveCandidates; ++n) {
         const QString path = prefix + NumberedFileName(name, n);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QFileInfo info(path);
-            if (info.exists() || info.isSymLink()) {
-                lastError = file.errorString();
+        const QByteArray native = FileProc::detail::nativePath(path);
+        posixio::Fd file(posixio::createExclusive(native.constData(), 0600));
+        if (!file.valid()) {
+            const int error = errno;
+            if (error == EEXIST) {
+                lastError = FileProc::detail::errorDescription(error);
                 continue;
             }
-            return file.errorString();
+            return FileProc::detail::errorDescription(error);
         }
-        if (file.write(data) != data.size() || !file.flush()) {
-            const QString error = file.errorString();
-            file.close();
-            QFile::remove(path);
-            return error;
-        }
-        file.close();
-        if (file.error() != QFileDevice::NoError) {
-            const QString error = file.errorString();
-            QFile::remove(path);
-            return error;
+        int error = 0;
+        if (!posixio::writeFull(file.get(), data.constData(), static_cast<size_t>(data.size())))
+            error = errno;
+        if (const int closeError = file.close(); !error)
+            error = closeError;
+        if (error) {
+            ::unlink(native.constData());
+            return FileProc::detail::errorDescription(error);
         }
         savedPath = path;
         return QString();

@@ -105,9 +105,22 @@ QString CipherKeyFromKey(const QString &key);
 // message and returns an empty string.
 QString MakeCipherKey(MessageWindow &window);
 
+// Numbered variants tried when saving a received file: "name (2).ext" up to
+// "name (9999).ext".
+inline constexpr int MaxSaveCandidates = 9999;
+// Longest name a file system takes (NAME_MAX), in bytes.
+inline constexpr int FileSystemNameBytes = 255;
+// Longest saved name before numbering: room is left for " (9999)".
+inline constexpr int MaxSavedNameBytes = FileSystemNameBytes - 7;
+
 // A name taken from a received container, safe to use inside a chosen folder:
-// cut after its last "/" or "\"; "", ".", ".." and names with control
-// characters become NeutralFileName.
+// cut after its last "/" or "\"; names with control characters become
+// NeutralFileName. Format characters (direction overrides, zero-width ones),
+// line and paragraph separators, private-use, surrogate and unassigned
+// characters become "_"; leading "." and "-" are dropped, so the file is
+// neither hidden nor taken for an option, and a name left empty becomes
+// NeutralFileName. A name longer than MaxSavedNameBytes as UTF-8 is cut to
+// that, between characters, keeping a short extension.
 QString SafeReceivedFileName(const QByteArray &name);
 inline constexpr const char *NeutralFileName = "appended-file";
 
@@ -117,7 +130,8 @@ QString NumberedFileName(const QString &name, int n);
 
 // Writes `data` to a new file in `folder` under `name`, or under the first
 // free numbered variant of it; never replaces an existing file and never
-// follows a link. Returns an empty string and sets `savedPath`, or an error text.
+// follows a link. The file is created with mode 0600, readable by the owner
+// alone. Returns an empty string and sets `savedPath`, or an error text.
 QString SaveAsNewFile(const QString &folder, const QString &name, const QByteArray &data,
                       QString &savedPath);
 

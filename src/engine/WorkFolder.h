@@ -19,18 +19,36 @@ extern qint32 lngMaxFileNameLength;
 void SetSizeLimits();
 
 // Folder of the current run, ending in "/". A fresh numbered folder
-// "temp_slpNNN" on the work root, or the system's temporary folder when no
-// numbered folder could be made.
+// "temp_slpNNN" on the work root, or the private last-resort root
+// (DiskProc::PrivateFallbackRoot) when no numbered folder could be made;
+// empty when not even that could be made.
 extern QString strWorkFolder;
 
 // Makes a fresh numbered work folder and sets strWorkFolder; falls back to the
-// system's temporary folder. Reports nothing.
+// private last-resort root. Reports nothing.
 void PrepareWorkFolder();
 
 // Deletes the work folder of the latest run with everything in it. Only a
 // folder that PrepareWorkFolder made is ever deleted, never the fall-back
 // folder. Failures are ignored.
 void RemoveWorkFolder();
+
+// Name of the lock file inside a work folder. A run holds an exclusive flock
+// on it from PrepareWorkFolder to RemoveWorkFolder, so that a folder whose
+// lock is free belongs to no running program.
+extern const char WorkFolderLockName[];
+
+// Wipes and removes this user's work folders ("temp_slp*" on the work root)
+// that no run holds: each regular file in them is overwritten before it is
+// unlinked. A folder whose lock file is held is left alone, as is a folder
+// without a lock file made less than a minute ago (its run may be about to
+// take the lock). Called once at the start of either program.
+void RemoveStaleWorkFolders();
+
+// For a signal handler that ends the process: overwrites every regular file
+// in the work folder of the run in progress, unlinks it and removes the
+// folder, with async-signal-safe calls only. Does nothing between runs.
+void WipeWorkFolderFromSignalHandler();
 
 // Overwrites a temporary file that held plaintext or compressed plaintext,
 // then deletes it. Returns true when the file is gone.

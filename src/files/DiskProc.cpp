@@ -4,8 +4,10 @@
 #include "libs/fileaux/fileaux.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -76,6 +78,25 @@ QString FirstFixedDrive()
 QString FallbackRoot()
 {
     return withoutTrailingSlash(QDir::tempPath());
+}
+
+QString PrivateFallbackRoot()
+{
+    static QString made;
+    if (!made.isEmpty()) {
+        struct stat st {};
+        if (::lstat(nativePath(made).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && st.st_uid == ::geteuid())
+            return made;
+        made.clear();
+    }
+    const QString temp = FallbackRoot();
+    QByteArray pattern = nativePath((temp == QLatin1String("/") ? QString() : temp)
+                                    + QStringLiteral("/sealpost-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return QString();
+    made = QFile::decodeName(pattern);
+    return made;
 }
 
 QByteArray LongToBytes(quint32 n)

@@ -24,6 +24,12 @@ QString FirstFixedDrive();
 // temporary folder, without a trailing "/" (except for "/" itself).
 QString FallbackRoot();
 
+// The last-resort work root: a private folder "sealpost-XXXXXX" made with
+// mkdtemp (mode 0700) in the system's temporary folder, never that shared
+// folder itself. Made on first use and kept for the process; made anew when
+// it has gone. No trailing "/". Empty when it cannot be made.
+QString PrivateFallbackRoot();
+
 // Four bytes, least significant first.
 QByteArray LongToBytes(quint32 n);
 

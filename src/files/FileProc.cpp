@@ -112,9 +112,16 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
     Fd fd;
     qint64 size = 0;
     int error = detail::openForReading(path, fd, size);
-    if (!error) {
+    struct stat st {};
+    if (!error && ::fstat(fd.get(), &st) != 0)
+        error = errno;
+    if (!error && S_ISREG(st.st_mode) && size > 0) {
         const qint64 count = (maxLength > 0 && maxLength < size) ? maxLength : size;
         error = detail::readUpTo(fd.get(), count, destination);
+    } else if (!error) {
+        // A pipe or a device tells no length (nor do some files of the
+        // system's own file systems): it is read to its end.
+        error = detail::readToEnd(fd.get(), maxLength, destination);
     }
     if (!error)
         error = fd.close();
@@ -218,14 +225,32 @@ bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool u
     if (path.isEmpty())
         return false;
     const QByteArray native = nativePath(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    if (!(st.st_mode & S_IWUSR)) {
-        if (!clearReadOnly)
+    {
+        // Looked at and changed through a descriptor that never follows a
+        // link, so a link here cannot make its target writable. A file its
+        // owner may not read is held by a path descriptor instead, whose mode
+        // is changed through its entry under /proc.
+        Fd fd(posixio::openNoFollow(native.constData(), O_RDONLY));
+        const bool pathOnly = !fd.valid() && errno == EACCES;
+        if (pathOnly)
+            fd.reset(::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid())
             return false;
-        if (::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
             return false;
+        if (!(st.st_mode & S_IWUSR)) {
+            if (!clearReadOnly)
+                return false;
+            const mode_t mode = (st.st_mode & 07777) | S_IWUSR;
+            const int changed =
+                pathOnly ? ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd.get()))
+                                       .constData(),
+                                   mode)
+                         : ::fchmod(fd.get(), mode);
+            if (changed != 0)
+                return false;
+        }
     }
     int32_t clusterFlag = 0;
     int32_t clusterSize = -1;

@@ -10,7 +10,8 @@
 namespace FileProc {
 
 // Reads the file into destination: the whole file, or only its first
-// maxLength bytes when maxLength is above 0 and below the file's length.
+// maxLength bytes when maxLength is above 0 and below the file's length. A
+// pipe or a device is read to its end (at most maxLength bytes when above 0).
 // errorText is emptied first and set on failure, when destination is emptied.
 // Returns true on success.
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,

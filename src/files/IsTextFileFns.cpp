@@ -70,7 +70,10 @@ qint16 FileTextEncoding(const QString &path, bool searchDeclaration)
             return NotFound;
         return failureCode(errno);
     }
-    if (S_ISDIR(st.st_mode))
+    // Only a regular file holds text to detect: a folder has none, and a
+    // FIFO or a device would give its bytes to this look and not to the
+    // loading that follows, or wait for a writer.
+    if (!S_ISREG(st.st_mode))
         return NotFound;
 
     quint8 b[5] = {0, 0, 0, 0, 0};

@@ -46,6 +46,35 @@ int readUpTo(int fd, qint64 count, QByteArray &out)
     return 0;
 }
 
+int readToEnd(int fd, qint64 limit, QByteArray &out)
+{
+    out.clear();
+    constexpr qint64 largest = qint64(std::numeric_limits<qint32>::max()) - 64;
+    const qint64 bound = (limit > 0 && limit < largest) ? limit : largest + 1;
+    constexpr qint64 chunk = 65536;
+    for (;;) {
+        const qint64 want = qMin(chunk, bound - qint64(out.size()));
+        if (want <= 0)
+            break;
+        const qsizetype had = out.size();
+        out.resize(had + qsizetype(want));
+        const ssize_t got = posixio::readFull(fd, out.data() + had, size_t(want));
+        if (got < 0) {
+            const int error = errno;
+            out.clear();
+            return error;
+        }
+        out.resize(had + qsizetype(got));
+        if (got < want)
+            break;
+    }
+    if (qint64(out.size()) > largest) {
+        out.clear();
+        return EFBIG;
+    }
+    return 0;
+}
+
 int writeAll(int fd, const QByteArray &bytes)
 {
     return posixio::writeFull(fd, bytes.constData(), size_t(bytes.size())) ? 0 : errno;

@@ -161,8 +161,8 @@ QString CreateNumberedFolder(const QString &base, bool trailingSeparator)
 {
     QString root = DiskProc::FirstFixedDrive();
     if (root.isEmpty()) {
-        root = DiskProc::FallbackRoot();
-        if (!TS_common::FolderExists(root))
+        root = DiskProc::PrivateFallbackRoot();
+        if (root.isEmpty() || !TS_common::FolderExists(root))
             return QString();
     }
     const QString stem = (root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')) + base;

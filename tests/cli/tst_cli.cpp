@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -82,6 +83,9 @@ private slots:
     void outputPlantedWhileReadingIsLeftAlone_data();
     void outputPlantedWhileReadingIsLeftAlone();
     void interruptWhileReadingLeavesNoOutput();
+    void endingSignalDuringRunWipesWorkFolder_data();
+    void endingSignalDuringRunWipesWorkFolder();
+    void staleWorkFoldersRemovedAtStart();
     void versionAndHelp_data();
     void versionAndHelp();
     void digestMismatch_data();
@@ -555,14 +559,15 @@ void TstCli::appendedFileWithoutSaveDirIsOnlyNamed()
 // tool, and a file that cannot be saved does not cost the message.
 void TstCli::messageShownWhenAppendedFileCannotBeSaved()
 {
-    // No file system takes a name of 300 bytes.
-    const QByteArray name = QByteArray(296, 'n') + ".bin";
+    // Nobody, the superuser included, creates a file at the top of the
+    // process file system.
+    const QString inbox = QStringLiteral("/proc");
+    if (!QFileInfo(inbox).isDir())
+        QSKIP("no /proc here");
     const QByteArray container = EncDecMsg2::WithDigest(
-        EncDecMsg2::ContainerHead("read this even so", name) + "appended data");
-    const QString input = path(QStringLiteral("long name.zip"));
+        EncDecMsg2::ContainerHead("read this even so", "notes.bin") + "appended data");
+    const QString input = path(QStringLiteral("unsaved.zip"));
     QVERIFY(writeFile(input, seal(container)));
-    QVERIFY(QDir(m_files->path()).mkdir(QStringLiteral("inbox")));
-    const QString inbox = path(QStringLiteral("inbox"));
 
     const Run r = run({QStringLiteral("decrypt"), QStringLiteral("--in"), input,
                        QStringLiteral("--save-dir"), inbox},
@@ -573,8 +578,7 @@ void TstCli::messageShownWhenAppendedFileCannotBeSaved()
     QCOMPARE(r.code, 5);
     // Both channels in the order written: the message, then the failure.
     QCOMPARE(r.out, "read this even so" + (PT(31) + QLatin1Char(' ') + inbox).toUtf8() + '\n');
-    QCOMPARE(QDir(inbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             QStringList());
+    QVERIFY(!QFileInfo::exists(inbox + QStringLiteral("/notes.bin")));
 }
 
 void TstCli::standardOutputWriteFailures_data()
@@ -672,6 +676,7 @@ void TstCli::encryptFailures_data()
     QTest::newRow("output is a dangling link") << "dangling link" << 5 << PT(410);
     QTest::newRow("attachment missing") << "missing attachment" << 5 << PT(47);
     QTest::newRow("attachment empty") << "empty attachment" << 2 << PT(50);
+    QTest::newRow("attachment a device with nothing in it") << "null attachment" << 2 << PT(50);
     QTest::newRow("attachment too large") << "large attachment" << 2 << PT(405);
     QTest::newRow("text file missing") << "missing text" << 5 << PT(47);
     QTest::newRow("output folder missing") << "no folder" << 5 << PT(32);
@@ -697,6 +702,8 @@ void TstCli::encryptFailures()
     else if (setup == QLatin1String("empty attachment")) {
         QVERIFY(writeFile(path(QStringLiteral("empty.bin")), QByteArray()));
         args << QStringLiteral("--attach") << path(QStringLiteral("empty.bin"));
+    } else if (setup == QLatin1String("null attachment")) {
+        args << QStringLiteral("--attach") << QStringLiteral("/dev/null");
     } else if (setup == QLatin1String("large attachment")) {
         QVERIFY(writeFile(path(QStringLiteral("large.bin")), QByteArray(2027521, 'L')));
         args << QStringLiteral("--attach") << path(QStringLiteral("large.bin"));
@@ -785,6 +792,82 @@ void TstCli::interruptWhileReadingLeavesNoOutput()
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(!QFileInfo(out).isSymLink());
+}
+
+void TstCli::endingSignalDuringRunWipesWorkFolder_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A signal while the stages of a large message are in the work folder: the
+// run ends by that signal with no work folder and no output file left.
+void TstCli::endingSignalDuringRunWipesWorkFolder()
+{
+    QFETCH(int, signal);
+    QVERIFY(writeFile(path(QStringLiteral("text.txt")), "a message with a large file"));
+    QVERIFY(writeFile(path(QStringLiteral("large.bin")), testfiles::randomBytes(2000000)));
+    const QString out = path(QStringLiteral("out.zip"));
+    QProcess process;
+    process.setProcessEnvironment(environment(kKey));
+    process.setWorkingDirectory(m_files->path());
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(m_program, {QStringLiteral("encrypt"), QStringLiteral("--out"), out,
+                              QStringLiteral("--text-file"), QStringLiteral("text.txt"),
+                              QStringLiteral("--attach"), QStringLiteral("large.bin")});
+    QVERIFY(process.waitForStarted());
+    // The signal goes as soon as the run's work folder shows.
+    const QDir runtime(m_runtime.path());
+    bool seen = false;
+    QDeadlineTimer deadline(60000);
+    while (!seen && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        seen = !runtime.entryList({QStringLiteral("temp_slp*")}, QDir::Dirs).isEmpty();
+        if (!seen)
+            ::usleep(200);
+    }
+    QVERIFY2(seen, "the run ended before its work folder was seen");
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(runtime.entryList({QStringLiteral("temp_slp*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+// At start, work folders left by runs that were killed are wiped and
+// removed; one that a running program holds locked is left alone.
+void TstCli::staleWorkFoldersRemovedAtStart()
+{
+    const QDir runtime(m_runtime.path());
+    const QString stale = runtime.filePath(QStringLiteral("temp_slp900"));
+    const QString held = runtime.filePath(QStringLiteral("temp_slp901"));
+    QVERIFY(runtime.mkdir(QStringLiteral("temp_slp900")));
+    QVERIFY(runtime.mkdir(QStringLiteral("temp_slp901")));
+    const QByteArray plaintext(8192, 'P');
+    QVERIFY(writeFile(stale + QStringLiteral("/temp01.plt"), plaintext));
+    QVERIFY(writeFile(stale + QStringLiteral("/.lock"), QByteArray()));
+    QVERIFY(writeFile(held + QStringLiteral("/temp01.plt"), plaintext));
+    // A second name for the stale stage shows what its data holds afterwards.
+    const QString other = path(QStringLiteral("stage link"));
+    QCOMPARE(::link(QFile::encodeName(stale + QStringLiteral("/temp01.plt")).constData(),
+                    QFile::encodeName(other).constData()),
+             0);
+    const int lock = ::open(QFile::encodeName(held + QStringLiteral("/.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    const auto removeHeld = qScopeGuard([&] {
+        ::close(lock);
+        QDir(held).removeRecursively();
+    });
+
+    const Run r = run({QStringLiteral("checksum")});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY2(readFile(other).count('P') < 100, "the stale stage was not overwritten");
+    QCOMPARE(readFile(held + QStringLiteral("/temp01.plt")), plaintext);
 }
 
 void TstCli::versionAndHelp_data()

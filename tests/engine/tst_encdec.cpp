@@ -15,6 +15,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace EncDecMsg2;
 using platform::Button;
 using platform::Buttons;
@@ -58,6 +63,7 @@ private slots:
     void randomnessFiguresLeaveOutTheFiller();
     void replacesAnExistingOutputFile();
     void cipherFailureLeavesNoOutput();
+    void plaintextStageWriteFailureNamesOutputFolder();
 
     void changedHeaderBytesStillDecrypt();
     void damagedInput_data();
@@ -312,7 +318,7 @@ void TstEncDec::encryptRefusals_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("append"); // "missing", "too large", or empty
+    QTest::addColumn<QString>("append"); // "missing", "too large", "empty", or empty
     QTest::addColumn<QString>("message");
     QTest::addColumn<Icon>("icon");
     QTest::addColumn<Outcome>("outcome");
@@ -330,6 +336,9 @@ void TstEncDec::encryptRefusals_data()
         << QStringLiteral("text") << QStringLiteral("out.zip") << QStringLiteral("too large")
         << PT(405) + QLatin1Char('\n') + PT(406) + QStringLiteral(" 2,027,520 bytes (1,980 Kb).")
         << Icon::Exclamation << Outcome::Refused;
+    QTest::newRow("file to append empty")
+        << QStringLiteral("text") << QStringLiteral("out.zip") << QStringLiteral("empty")
+        << PT(50) + QLatin1Char('\n') << Icon::Exclamation << Outcome::Refused;
 }
 
 void TstEncDec::encryptRefusals()
@@ -352,6 +361,9 @@ void TstEncDec::encryptRefusals()
     } else if (append == QLatin1String("too large")) {
         window.files[0] = m_files->filePath(QStringLiteral("large.bin"));
         QVERIFY(writeFile(window.files[0], QByteArray(2027521, 'x')));
+    } else if (append == QLatin1String("empty")) {
+        window.files[0] = m_files->filePath(QStringLiteral("empty.bin"));
+        QVERIFY(writeFile(window.files[0], QByteArray()));
     }
     services.messageBox.answers.enqueue(Button::Ok);
     QCOMPARE(EncryptMessage(window), outcome);
@@ -502,6 +514,39 @@ void TstEncDec::cipherFailureLeavesNoOutput()
     QCOMPARE(services.messageBox.shown.last().icon, Icon::Exclamation);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(!window.randomnessButton);
+}
+
+void TstEncDec::plaintextStageWriteFailureNamesOutputFolder()
+{
+    // A file-size limit below the plaintext stage makes its write fail; the
+    // message names the folder of the output file the user chose, not the
+    // private work folder.
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {}, savedAction {};
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QString(5000, QLatin1Char('m'));
+    const QString out = m_files->filePath(QStringLiteral("chosen/out.zip"));
+    QVERIFY(QDir(m_files->path()).mkdir(QStringLiteral("chosen")));
+    window.key = kKey;
+    window.files[1] = out;
+    services.messageBox.answers << Button::No << Button::Ok;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome outcome = EncryptMessage(window);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &savedAction, nullptr);
+
+    QCOMPARE(outcome, Outcome::FileError);
+    QCOMPARE(services.messageBox.shown.last().text,
+             PT(19) + QLatin1Char(' ') + m_files->filePath(QStringLiteral("chosen")));
+    QCOMPARE(services.messageBox.shown.last().icon, Icon::Exclamation);
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 // ---------------------------------------------------------------------------
@@ -701,6 +746,12 @@ void TstEncDec::receivedNameStaysInFolder_data()
     QTest::newRow("dot dot") << QByteArray("..") << QStringLiteral("appended-file");
     QTest::newRow("absolute path") << QByteArray("/tmp/x") << QStringLiteral("x");
     QTest::newRow("control characters") << QByteArray("a\x1b[2Jb") << QStringLiteral("appended-file");
+    QTest::newRow("hidden name") << QByteArray(".bashrc") << QStringLiteral("bashrc");
+    QTest::newRow("direction override") << QStringLiteral("invoice\u202Efdp.exe").toUtf8()
+                                        << QStringLiteral("invoice_fdp.exe");
+    // Longer than the 255 bytes a file system takes: cut, keeping the extension.
+    QTest::newRow("300-byte name") << QByteArray(296, 'n') + ".txt"
+                                   << QString(244, QLatin1Char('n')) + QStringLiteral(".txt");
 }
 
 void TstEncDec::receivedNameStaysInFolder()
@@ -722,10 +773,17 @@ void TstEncDec::receivedNameStaysInFolder()
     TestWindow window;
     window.folderAnswers.enqueue(folder);
     DecryptDetails details;
-    QCOMPARE(decrypt(input, window, &details), Outcome::Done);
+    // The saved file is the owner's alone, whatever the usual umask allows.
+    const mode_t previousMask = ::umask(022);
+    const Outcome outcome = decrypt(input, window, &details);
+    ::umask(previousMask);
+    QCOMPARE(outcome, Outcome::Done);
     QCOMPARE(details.savedPath, folder + QLatin1Char('/') + savedName);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{savedName});
     QCOMPARE(readFile(details.savedPath), QByteArray("payload"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(details.savedPath).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
     QCOMPARE(top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(QDir(m_files->filePath(QStringLiteral("a"))).entryList(QDir::Files), QStringList());
 }
@@ -820,8 +878,8 @@ void TstEncDec::saveFailure()
 
 void TstEncDec::longestNameDecrypts()
 {
-    // A 990-character name fits the container; no file system here takes a
-    // name that long, so the recipient declines to save it.
+    // A 990-character name fits the container; the recipient, who declines
+    // to save the file, is shown the name as it would be saved.
     const QByteArray name = QByteArray(986, 'n') + ".txt";
     const QByteArray container = WithDigest(ContainerHead("long name", name) + "data");
     const QString input = m_files->filePath(QStringLiteral("in.zip"));
@@ -831,7 +889,7 @@ void TstEncDec::longestNameDecrypts()
     TestWindow window;
     DecryptDetails details;
     QCOMPARE(decrypt(input, window, &details), Outcome::Done);
-    QCOMPARE(details.fileName, QString::fromLatin1(name));
+    QCOMPARE(details.fileName, QString(244, QLatin1Char('n')) + QStringLiteral(".txt"));
 }
 
 void TstEncDec::germanClosingMessages()

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace EncDecMsg2;
 
@@ -65,6 +66,7 @@ private slots:
     void saveAsNewFileNeverReplaces();
     void saveAsNewFileDoesNotFollowLinks();
     void saveAsNewFileReportsUnwritableFolder();
+    void savedFileIsForTheOwnerAlone();
 };
 
 void TstMessageFile::initTestCase()
@@ -442,14 +444,58 @@ void TstMessageFile::safeReceivedFileName_data()
     QTest::newRow("line break") << QByteArray("a\nb") << QStringLiteral("appended-file");
     QTest::newRow("delete character") << QByteArray("a\x7f") << QStringLiteral("appended-file");
     QTest::newRow("utf-8") << QStringLiteral("ärger.txt").toUtf8() << QStringLiteral("ärger.txt");
-    QTest::newRow("leading dot kept") << QByteArray(".profile") << QStringLiteral(".profile");
+    QTest::newRow("leading dot dropped") << QByteArray(".profile") << QStringLiteral("profile");
+    QTest::newRow("leading dash dropped") << QByteArray("-rf") << QStringLiteral("rf");
+    QTest::newRow("leading dots and dashes") << QByteArray("-.-.x.txt") << QStringLiteral("x.txt");
+    QTest::newRow("only dots and dashes") << QByteArray("...-") << QStringLiteral("appended-file");
+    QTest::newRow("inner dots and dashes kept") << QByteArray("a-b..c.d") << QStringLiteral("a-b..c.d");
+    QTest::newRow("direction override") << QStringLiteral("invoice\u202Efdp.exe").toUtf8()
+                                        << QStringLiteral("invoice_fdp.exe");
+    QTest::newRow("zero width space and byte order mark")
+        << QStringLiteral("a\u200Bb\uFEFF.txt").toUtf8() << QStringLiteral("a_b_.txt");
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("a\u2028b\u2029c").toUtf8() << QStringLiteral("a_b_c");
+    QTest::newRow("private use") << QStringLiteral("x\uE000y").toUtf8() << QStringLiteral("x_y");
+    QTest::newRow("private use beyond the first plane")
+        << QString::fromUcs4(U"x\U000F0000y").toUtf8() << QStringLiteral("x_y");
+    QTest::newRow("unassigned") << QStringLiteral("x\u0378y").toUtf8() << QStringLiteral("x_y");
+    QTest::newRow("override in front of a dot") << QStringLiteral("\u202E.txt").toUtf8()
+                                                << QStringLiteral("_.txt");
+    QTest::newRow("letters beyond the first plane kept")
+        << QString::fromUcs4(U"\U0001F600.png").toUtf8() << QString::fromUcs4(U"\U0001F600.png");
+
+    // Cut to 248 bytes, leaving room for " (9999)" within the 255 a file
+    // system takes.
+    const QByteArray n244(244, 'n');
+    QTest::newRow("at the limit") << n244 + ".txt" << QString::fromLatin1(n244 + ".txt");
+    QTest::newRow("one byte over") << n244 + "n.txt" << QString::fromLatin1(n244 + ".txt");
+    QTest::newRow("300 bytes keep the extension") << QByteArray(296, 'n') + ".txt"
+                                                  << QString::fromLatin1(n244 + ".txt");
+    QTest::newRow("990 bytes") << QByteArray(986, 'n') + ".txt" << QString::fromLatin1(n244 + ".txt");
+    QTest::newRow("without extension") << QByteArray(300, 'x') << QString(248, QLatin1Char('x'));
+    QTest::newRow("overlong extension is cut with the rest")
+        << "a." + QByteArray(298, 'e') << QStringLiteral("a.") + QString(246, QLatin1Char('e'));
+    QTest::newRow("two-byte letters cut between letters")
+        << QStringLiteral("ä").repeated(150).toUtf8() + ".pdf"
+        << QStringLiteral("ä").repeated(122) + QStringLiteral(".pdf");
+    QTest::newRow("three-byte letters cut between letters")
+        << QStringLiteral("€").repeated(100).toUtf8() + ".pdf"
+        << QStringLiteral("€").repeated(81) + QStringLiteral(".pdf");
+    QTest::newRow("four-byte letters cut between letters")
+        << QString::fromUcs4(U"\U0001F600").repeated(80).toUtf8() + ".bin"
+        << QString::fromUcs4(U"\U0001F600").repeated(61) + QStringLiteral(".bin");
+    QTest::newRow("folder dropped before the cut")
+        << QByteArray(300, 'f') + "/" + QByteArray(20, 'g') << QString(20, QLatin1Char('g'));
 }
 
 void TstMessageFile::safeReceivedFileName()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, name);
-    QCOMPARE(SafeReceivedFileName(stored), name);
+    const QString safe = SafeReceivedFileName(stored);
+    QCOMPARE(safe, name);
+    // Every numbered variant the saver may try fits a file system's name.
+    QVERIFY(NumberedFileName(safe, MaxSaveCandidates).toUtf8().size() <= 255);
 }
 
 void TstMessageFile::numberedFileName_data()
@@ -526,6 +572,28 @@ void TstMessageFile::saveAsNewFileReportsUnwritableFolder()
         SaveAsNewFile(dir.filePath(QStringLiteral("missing")), QStringLiteral("a"), "d", saved);
     QVERIFY(!error.isEmpty());
     QVERIFY(saved.isEmpty());
+}
+
+void TstMessageFile::savedFileIsForTheOwnerAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const mode_t previous = ::umask(022);
+    QString saved;
+    const QString error = SaveAsNewFile(dir.path(), QStringLiteral("secret.txt"), "plain", saved);
+    QString second;
+    const QString secondError =
+        SaveAsNewFile(dir.path(), QStringLiteral("secret.txt"), "plain", second);
+    ::umask(previous);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(secondError.isEmpty(), qPrintable(secondError));
+    for (const QString &path : {saved, second}) {
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(ReadAll(path), QByteArray("plain"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstMessageFile)

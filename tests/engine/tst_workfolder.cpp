@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace EncDecMsg2;
@@ -25,7 +30,11 @@ private slots:
     void removeDeletesOnlyTheLatestFolder();
     void removeDeletesContents();
     void fallbackFolderIsNeverDeleted();
+    void fallbackIsAPrivateFolder();
     void wipeFileRemovesAndOverwrites();
+    void runHoldsItsFolderLocked();
+    void staleFolders_data();
+    void staleFolders();
 
 private:
     QTemporaryDir *m_root = nullptr;
@@ -126,6 +135,29 @@ void TstWorkFolder::fallbackFolderIsNeverDeleted()
     QVERIFY(file.exists());
 }
 
+void TstWorkFolder::fallbackIsAPrivateFolder()
+{
+    // Every number taken on the work root: the run falls back, but never to
+    // the shared temporary folder itself.
+    QDir root(m_root->path());
+    for (int n = 1; n <= 999; ++n)
+        QVERIFY(root.mkdir(QStringLiteral("temp_slp%1").arg(n, 3, 10, QLatin1Char('0'))));
+    QTemporaryDir tmp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    PrepareWorkFolder();
+    qputenv("TMPDIR", savedTmp);
+
+    const QString shared = QDir(tmp.path()).canonicalPath();
+    const QFileInfo work(strWorkFolder);
+    QVERIFY(work.isDir());
+    QCOMPARE(QFileInfo(work.canonicalFilePath()).canonicalPath(), shared);
+    QVERIFY(work.canonicalFilePath() != shared);
+    QCOMPARE(work.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                   | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+             QFile::Permissions());
+}
+
 void TstWorkFolder::wipeFileRemovesAndOverwrites()
 {
     fakes::FakeServices services;
@@ -150,6 +182,85 @@ void TstWorkFolder::wipeFileRemovesAndOverwrites()
     // A missing file counts as gone.
     QVERIFY(WipeFile(path));
     QVERIFY(DeleteTempFile(path));
+}
+
+void TstWorkFolder::runHoldsItsFolderLocked()
+{
+    PrepareWorkFolder();
+    const QByteArray lockPath = QFile::encodeName(strWorkFolder + QLatin1String(WorkFolderLockName));
+    const int probe = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(probe >= 0);
+    QCOMPARE(::flock(probe, LOCK_EX | LOCK_NB), -1);
+    QCOMPARE(errno, EWOULDBLOCK);
+    // A start-up sweep meanwhile leaves the running folder alone.
+    RemoveStaleWorkFolders();
+    QVERIFY(QFileInfo(strWorkFolder).isDir());
+    RemoveWorkFolder();
+    QVERIFY(!QFileInfo::exists(strWorkFolder));
+    ::close(probe);
+}
+
+void TstWorkFolder::staleFolders_data()
+{
+    QTest::addColumn<bool>("lockFile");
+    QTest::addColumn<bool>("lockHeld");
+    QTest::addColumn<bool>("old");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("lock free") << true << false << false << true;
+    QTest::newRow("lock held") << true << true << true << false;
+    QTest::newRow("no lock file, old") << false << false << true << true;
+    QTest::newRow("no lock file, just made") << false << false << false << false;
+}
+
+void TstWorkFolder::staleFolders()
+{
+    QFETCH(bool, lockFile);
+    QFETCH(bool, lockHeld);
+    QFETCH(bool, old);
+    QFETCH(bool, removed);
+    // A folder left by a run that was killed, with a plaintext stage in it.
+    QDir root(m_root->path());
+    QVERIFY(root.mkdir(QStringLiteral("temp_slp007")));
+    const QString folder = root.filePath(QStringLiteral("temp_slp007"));
+    const QString stage = folder + QStringLiteral("/temp01.plt");
+    QFile file(stage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'P'));
+    file.close();
+    // A second name outside the folder shows what the sweep left in the data.
+    const QString other = root.filePath(QStringLiteral("hardlink"));
+    QVERIFY(::link(QFile::encodeName(stage).constData(), QFile::encodeName(other).constData()) == 0);
+    int holder = -1;
+    if (lockFile) {
+        holder = ::open(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(WorkFolderLockName))
+                            .constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        if (lockHeld)
+            QCOMPARE(::flock(holder, LOCK_EX), 0);
+        else
+            ::close(holder);
+    }
+    if (old) {
+        const struct timeval past[2] = {{std::time(nullptr) - 3600, 0},
+                                        {std::time(nullptr) - 3600, 0}};
+        QCOMPARE(::utimes(QFile::encodeName(folder).constData(), past), 0);
+    }
+
+    RemoveStaleWorkFolders();
+    if (lockHeld)
+        ::close(holder);
+
+    QFile left(other);
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    const QByteArray after = left.readAll();
+    if (removed) {
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY2(after.count('P') < 100, "the stage was unlinked without being overwritten");
+    } else {
+        QVERIFY(QFileInfo(stage).isFile());
+        QCOMPARE(after, QByteArray(4096, 'P'));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstWorkFolder)

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace filestest {
@@ -67,5 +73,35 @@ private:
     bool hadValue_;
     QByteArray old_;
 };
+
+// Makes a FIFO (named pipe); false when that fails.
+inline bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Runs `work`, which opens the FIFO at fifoPath, on a thread and waits at
+// most `seconds` for it. A call still waiting for a writer then is released
+// (a writer comes and goes) so that the test fails instead of hanging.
+// True when `work` finished in time.
+inline bool finishesWithoutWriter(const QString &fifoPath, const std::function<void()> &work,
+                                  int seconds = 5)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&] {
+        work();
+        done.set_value();
+    });
+    const bool inTime =
+        finished.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifoPath).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    worker.join();
+    return inTime;
+}
 
 } // namespace filestest

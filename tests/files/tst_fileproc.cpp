@@ -11,10 +11,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using filestest::errorText;
@@ -131,6 +135,125 @@ private slots:
         QVERIFY(FileProc::ReadBinaryFile(path(name), destination, maxLength, error, number));
         QCOMPARE(number, 0);
         QCOMPARE(destination, expected);
+    }
+
+    // A pipe tells no length; every byte it carries is read, up to the limit.
+    void readBinaryFile_pipe_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<qint32>("maxLength");
+        QTest::addColumn<int>("expectedLength");
+        QTest::newRow("a few bytes") << 10 << 0 << 10;
+        QTest::newRow("several reads' worth") << 300000 << 0 << 300000;
+        QTest::newRow("limit above length") << 300000 << 400000 << 300000;
+        QTest::newRow("limit equal to length") << 5000 << 5000 << 5000;
+        QTest::newRow("one byte past a limit tells too large") << 5000 << 4001 << 4001;
+        QTest::newRow("nothing") << 0 << 0 << 0;
+    }
+
+    void readBinaryFile_pipe()
+    {
+        QFETCH(int, length);
+        QFETCH(qint32, maxLength);
+        QFETCH(int, expectedLength);
+        QByteArray content(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            content[i] = char((i * 7 + i / 251) & 0xFF);
+
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        std::thread writer([&] {
+            qsizetype done = 0;
+            while (done < content.size()) {
+                const ssize_t w = ::write(ends[1], content.constData() + done,
+                                          size_t(content.size() - done));
+                if (w <= 0)
+                    break;
+                done += w;
+            }
+            ::close(ends[1]);
+        });
+        QByteArray destination("stale");
+        QString error("stale");
+        const QString name = QStringLiteral("/dev/fd/%1").arg(ends[0]);
+        const bool read = FileProc::ReadBinaryFile(name, destination, maxLength, error);
+        writer.join();
+        ::close(ends[0]);
+        QVERIFY(read);
+        QCOMPARE(error, QString());
+        QCOMPARE(destination.size(), expectedLength);
+        QCOMPARE(destination, content.left(expectedLength));
+    }
+
+    // A FIFO that nobody writes to reads as empty at once instead of
+    // waiting for ever.
+    void fifoWithoutWriter_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::newRow("whole-file read") << false;
+        QTest::newRow("line read") << true;
+    }
+
+    void fifoWithoutWriter()
+    {
+        QFETCH(bool, lines);
+        const QString fifo = path("pipe");
+        QVERIFY(filestest::makeFifo(fifo));
+        bool read = false;
+        QByteArray bytes("stale");
+        QString text("stale");
+        QString error("stale");
+        QVERIFY(filestest::finishesWithoutWriter(fifo, [&] {
+            if (lines) {
+                int number = -1;
+                qint32 count = -1;
+                text = FileProc::ReadTextFileLines(fifo, error, number, count, false, 0, false,
+                                                   false, false, false);
+                read = number == 0 && count == 0;
+            } else {
+                read = FileProc::ReadBinaryFile(fifo, bytes, 0, error);
+                text.clear();
+            }
+        }));
+        QVERIFY(read);
+        QCOMPARE(error, QString());
+        QCOMPARE(text, QString());
+        if (!lines)
+            QCOMPARE(bytes, QByteArray());
+    }
+
+    // A FIFO with a writer is read like a file, lines included, until the
+    // writer goes.
+    void fifoWithWriterReadsLines()
+    {
+        const QString fifo = path("pipe");
+        QVERIFY(filestest::makeFifo(fifo));
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
+        QVERIFY(writer >= 0);
+        QString error;
+        int number = -1;
+        qint32 count = 0;
+        QString text;
+        std::thread reader([&] {
+            text = FileProc::ReadTextFileLines(fifo, error, number, count, false, 0, false, false,
+                                               true, false);
+        });
+        const QByteArray lines("one\r\ntwo\nthree");
+        const bool written = ::write(writer, lines.constData(), size_t(lines.size())) == lines.size();
+        // The writer goes once the reader has taken every byte.
+        int pending = 1;
+        for (int i = 0; i < 500 && pending > 0; ++i) {
+            if (::ioctl(writer, FIONREAD, &pending) != 0)
+                break;
+            if (pending > 0)
+                QThread::msleep(10);
+        }
+        ::close(writer);
+        reader.join();
+        QVERIFY(written);
+        QCOMPARE(number, 0);
+        QCOMPARE(text, QStringLiteral("one two three"));
+        QCOMPARE(count, 3);
     }
 
     void readBinaryFile_failures_data()
@@ -575,6 +698,53 @@ private slots:
             QCOMPARE(after.size(), secret.size()); // the file keeps its length
             QCOMPARE(after != secret, expected);
         }
+    }
+
+    // A link to a read-only file elsewhere: neither the target's mode nor its
+    // content is touched, whatever the flags.
+    void overwriteFile_linkToReadOnlyFile_data()
+    {
+        QTest::addColumn<bool>("clearReadOnly");
+        QTest::addColumn<bool>("useClusterSize");
+        QTest::newRow("read-only flag cleared") << true << false;
+        QTest::newRow("read-only flag cleared, cluster size") << true << true;
+        QTest::newRow("read-only flag kept") << false << false;
+    }
+
+    void overwriteFile_linkToReadOnlyFile()
+    {
+        QFETCH(bool, clearReadOnly);
+        QFETCH(bool, useClusterSize);
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString target = outside.filePath("target.txt");
+        const QByteArray secret(3000, 'S');
+        QVERIFY(writeBytes(target, secret));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0400), 0);
+        QVERIFY(QFile::link(target, path("link")));
+
+        QVERIFY(!FileProc::OverwriteFile(path("link"), 1, clearReadOnly, useClusterSize));
+        QCOMPARE(modeOf(target), mode_t(0400));
+        QCOMPARE(readBytes(target), secret);
+        QVERIFY(QFileInfo(path("link")).isSymLink());
+        ::chmod(QFile::encodeName(target).constData(), 0600);
+    }
+
+    // A file its owner may neither read nor write is still given back the
+    // write permission it needs, and overwritten.
+    void overwriteFile_noPermissionAtAll()
+    {
+        const QByteArray secret(3000, 'S');
+        QVERIFY(writeBytes(path("locked.tmp"), secret));
+        QCOMPARE(::chmod(QFile::encodeName(path("locked.tmp")).constData(), 0), 0);
+        QVERIFY(!FileProc::OverwriteFile(path("locked.tmp"), 1, false, false));
+        QCOMPARE(modeOf(path("locked.tmp")), mode_t(0));
+        QVERIFY(FileProc::OverwriteFile(path("locked.tmp"), 1, true, false));
+        QCOMPARE(modeOf(path("locked.tmp")), mode_t(S_IWUSR));
+        QCOMPARE(::chmod(QFile::encodeName(path("locked.tmp")).constData(), 0600), 0);
+        const QByteArray after = readBytes(path("locked.tmp"));
+        QCOMPARE(after.size(), secret.size());
+        QVERIFY(after != secret);
     }
 
     // --- NewTempFileName --------------------------------------------------

@@ -224,8 +224,21 @@ private slots:
         QVERIFY(writeBytes(path("file"), "x"));
         filestest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
         filestest::ScopedEnv badCache("XDG_CACHE_HOME", path("file/cache"));
-        QCOMPARE(folder::CreateNumberedFolder("temp_slp", true), path("tmp/temp_slp001/"));
-        QCOMPARE(modeOf(path("tmp/temp_slp001")), mode_t(0700));
+        const QString made = folder::CreateNumberedFolder("temp_slp", true);
+        // Inside a private folder of its own in the temporary folder, never
+        // in the shared temporary folder itself.
+        QVERIFY(!QFileInfo::exists(path("tmp/temp_slp001")));
+        const QStringList inTmp = entries(path("tmp"));
+        QCOMPARE(inTmp.size(), 1);
+        QVERIFY(inTmp.first().startsWith("sealpost-"));
+        const QString privateRoot = path("tmp/") + inTmp.first();
+        QCOMPARE(modeOf(privateRoot), mode_t(0700));
+        QCOMPARE(made, privateRoot + "/temp_slp001/");
+        QCOMPARE(modeOf(made), mode_t(0700));
+        // The private root serves the whole process: the next folder goes
+        // beside the first.
+        QCOMPARE(folder::CreateNumberedFolder("temp_slp", false), privateRoot + "/temp_slp002");
+        QCOMPARE(entries(path("tmp")), inTmp);
     }
 
     void createNumberedFolder_rootNotWritable()

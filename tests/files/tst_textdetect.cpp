@@ -157,6 +157,7 @@ private slots:
         QTest::newRow("missing file") << "missing.txt" << -1;
         QTest::newRow("missing folder") << "nowhere/missing.txt" << -1;
         QTest::newRow("folder where a file is expected") << "sub.txt" << -1;
+        QTest::newRow("FIFO without a writer") << "pipe.txt" << -1;
     }
 
     void fileTextEncoding_noFile()
@@ -164,15 +165,22 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, expected);
         QVERIFY(QDir(dir->path()).mkdir("sub.txt"));
+        QVERIFY(filestest::makeFifo(path("pipe.txt")));
         const QString full = name.isEmpty() ? QString() : path(name);
-        QCOMPARE(int(FileTextEncoding(full, true)), expected);
+        int encoding = 0;
+        QVERIFY(filestest::finishesWithoutWriter(
+            path("pipe.txt"), [&] { encoding = FileTextEncoding(full, true); }));
+        QCOMPARE(encoding, expected);
 
         quint8 firstByte = 99;
         qint32 position = -7;
         double percentage = -7;
         bool utf8 = false;
-        QCOMPARE(int(IsTextFile(full, 16384, firstByte, position, 1.0, percentage, utf8, true)),
-                 expected);
+        int kind = 0;
+        QVERIFY(filestest::finishesWithoutWriter(path("pipe.txt"), [&] {
+            kind = IsTextFile(full, 16384, firstByte, position, 1.0, percentage, utf8, true);
+        }));
+        QCOMPARE(kind, expected);
         QCOMPARE(position, -7);
         QVERIFY(!utf8);
     }

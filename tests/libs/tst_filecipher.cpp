@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <sodium.h>
+#include <unistd.h>
 
 
 namespace {
@@ -252,12 +253,23 @@ private slots:
         }
         QVERIFY(writeFile(path("damaged"), f));
         QVERIFY(writeFile(path("opened"), "stale content"));
+        // A second link to the target shows what its blocks hold once the
+        // target's name is gone.
+        QFile::remove(path("opened.link"));
+        QCOMPARE(::link(QFile::encodeName(path("opened")).constData(),
+                        QFile::encodeName(path("opened.link")).constData()),
+                 0);
 
         QCOMPARE(runCipher(0, path("damaged"), path("opened")), expected);
         // Rejected before the target was touched, or the target removed:
         // never partial output.
         QVERIFY2(!QFile::exists(path("opened")) || readFile(path("opened")) == "stale content",
                  "a failed run left partial output behind");
+        // Whatever was deciphered before the failure was overwritten before
+        // the unlink.
+        const QByteArray left = readFile(path("opened.link"));
+        QVERIFY2(left == "stale content" || left.count('\0') == left.size(),
+                 "deciphered bytes survive in the unlinked target");
     }
 
     void wrongKey()

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 using testfiles::randomBytes;
@@ -214,8 +216,16 @@ private slots:
         }
         QVERIFY(writeFile(path("broken"), packed));
         QVERIFY(writeFile(path("unpacked"), "old"));
+        // A second link to the target shows what its blocks hold once the
+        // target's name is gone.
+        QFile::remove(path("unpacked.link"));
+        QCOMPARE(::link(QFile::encodeName(path("unpacked")).constData(),
+                        QFile::encodeName(path("unpacked.link")).constData()),
+                 0);
         QCOMPARE(run(false, path("broken"), path("unpacked")), expected);
         QVERIFY(!QFile::exists(path("unpacked")));
+        const QByteArray left = readFile(path("unpacked.link"));
+        QVERIFY2(left.count('\0') == left.size(), "decompressed bytes survive in the unlinked target");
     }
 
     void fileErrors_data()

@@ -1,5 +1,6 @@
 #include "libs/posixio/posixio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,26 @@ bool writeAll(size_t n, WriteSome writeSome)
         done += static_cast<size_t>(w);
     }
     return true;
+}
+
+// Overwrites every byte of the open regular file with zeros and flushes it
+// to the device, so that unlinking it afterwards leaves nothing readable in
+// its blocks. Used on the failure paths of a target that may hold plaintext.
+void overwriteOpenFile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return;
+    static const unsigned char zeros[65536] = {};
+    off_t at = 0;
+    while (at < st.st_size) {
+        const size_t n = static_cast<size_t>(
+            std::min<off_t>(st.st_size - at, static_cast<off_t>(sizeof zeros)));
+        if (!writeFullAt(fd, zeros, n, at))
+            break;
+        at += static_cast<off_t>(n);
+    }
+    ::fsync(fd);
 }
 
 } // namespace
@@ -84,13 +105,19 @@ int openForReading(const char *path, Fd &fd, off_t *size)
         *size = 0;
     if (!path || !*path)
         return ENOENT;
+    // Opened without waiting for a writer, so a FIFO nobody writes to cannot
+    // hang the program; the descriptor then blocks again, and such a FIFO
+    // reads as empty at once while one with a writer reads normally.
     int handle;
     do {
-        handle = ::open(path, O_RDONLY | O_CLOEXEC);
+        handle = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0)
         return errno;
     Fd opened(handle);
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
     struct stat st {};
     if (::fstat(handle, &st) != 0)
         return errno;
@@ -132,6 +159,9 @@ TargetFile::TargetFile(const char *path, mode_t mode)
 TargetFile::~TargetFile()
 {
     if (fd_ >= 0) {
+        // What was written so far may be plaintext: it is overwritten before
+        // the name goes, or its blocks would outlive the unlink.
+        overwriteOpenFile(fd_);
         ::close(fd_);
         ::unlink(path_.c_str());
     }
@@ -139,6 +169,15 @@ TargetFile::~TargetFile()
 
 bool TargetFile::commit()
 {
+    // Flushed before the close, so that a failing device is seen while the
+    // descriptor can still overwrite what it wrote.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        overwriteOpenFile(fd_);
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+        return false;
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {

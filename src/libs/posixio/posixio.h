@@ -52,8 +52,9 @@ bool writeFull(int fd, const void *buf, size_t n);
 bool writeFullAt(int fd, const void *buf, size_t n, off_t offset);
 
 // Opens an existing file for reading. A null or empty path fails with ENOENT,
-// a folder with EISDIR. On success `size` (when given) holds the length of a
-// regular file, 0 for anything else. Returns 0 or an errno value.
+// a folder with EISDIR. The open never waits for a FIFO's writer: a FIFO
+// without one reads as empty. On success `size` (when given) holds the length
+// of a regular file, 0 for anything else. Returns 0 or an errno value.
 int openForReading(const char *path, Fd &fd, off_t *size = nullptr);
 
 // Opens an existing name without following a link there (a link fails with
@@ -66,8 +67,9 @@ int openNoFollow(const char *path, int access);
 int createExclusive(const char *path, mode_t mode);
 
 // The output file of a run, created or truncated. Unless commit() succeeds
-// the file is closed and removed, so a failed run never leaves a partial
-// file behind.
+// the file is overwritten with zeros, flushed, closed and removed, so a
+// failed run never leaves a partial file behind, nor its bytes in the blocks
+// of another link to the same file.
 class TargetFile {
 public:
     TargetFile(const char *path, mode_t mode);
