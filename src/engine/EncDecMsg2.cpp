@@ -92,9 +92,9 @@ public:
     ~RunResources()
     {
         if (m_cipherBuffers)
-            deallocate_buffers();
+            FileProc::DeallocateCipherBuffers();
         if (m_compressionBuffers)
-            dalb();
+            FileProc::DeallocateCompressionBuffers();
         for (const QString &path : std::as_const(m_plainFiles))
             WipeFile(path);
         for (const QString &path : std::as_const(m_cipherFiles))
@@ -105,18 +105,21 @@ public:
 
     void workFolderPrepared() { m_workFolder = true; }
 
-    bool allocateCipherBuffers() { return (m_cipherBuffers = allocate_buffers() != 0); }
+    bool allocateCipherBuffers() { return (m_cipherBuffers = FileProc::AllocateCipherBuffers()); }
     void freeCipherBuffers()
     {
         if (m_cipherBuffers)
-            deallocate_buffers();
+            FileProc::DeallocateCipherBuffers();
         m_cipherBuffers = false;
     }
-    bool allocateCompressionBuffers() { return (m_compressionBuffers = alb() != 0); }
+    bool allocateCompressionBuffers()
+    {
+        return (m_compressionBuffers = FileProc::AllocateCompressionBuffers());
+    }
     void freeCompressionBuffers()
     {
         if (m_compressionBuffers)
-            dalb();
+            FileProc::DeallocateCompressionBuffers();
         m_compressionBuffers = false;
     }
 
@@ -348,7 +351,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         box.warning(PT(62));
         return Outcome::Failed;
     }
-    const int32_t packed = cf(Path8(plainPath).constData(), Path8(packedPath).constData(), 0);
+    const int32_t packed = FileProc::CompressFile(plainPath, packedPath, 0);
     run.freeCompressionBuffers();
     run.wipe(plainPath);
     if (packed != PACKLIB_OK) {
@@ -551,7 +554,7 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
 
     // 11. Decompress, wipe both plaintext stages, remove the work folder.
     const int32_t unpacked =
-        dcf(Path8(decipheredPath).constData(), Path8(containerPath).constData(), 0);
+        FileProc::DecompressFile(decipheredPath, containerPath, 0);
     run.wipe(decipheredPath);
     run.freeCompressionBuffers();
     if (unpacked != PACKLIB_OK) {

@@ -69,6 +69,18 @@ bool RemoveFile(const QString &path, bool clearHidden, bool clearReadOnly, bool 
 // file itself stays.
 bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool useClusterSize);
 
+// The compression and cipher libraries' buffers, allocated right before a
+// run and freed right after it: true when the allocation succeeded.
+bool AllocateCompressionBuffers();
+void DeallocateCompressionBuffers();
+bool AllocateCipherBuffers();
+void DeallocateCipherBuffers();
+
+// One compression or decompression run of the file source into target
+// (packlib cf and dcf, flag passed as true when not 0); their result code.
+qint32 CompressFile(const QString &source, const QString &target, qint16 flag);
+qint32 DecompressFile(const QString &source, const QString &target, qint16 flag);
+
 // 1 when a new file can be created under that name (fileaux new_file_creatable).
 qint32 FileCreatable(const QString &path);
 

@@ -3,9 +3,11 @@
 
 #include "FilesTestSupport.h"
 #include "support/FakeServices.h"
+#include "support/TestFiles.h"
 
 #include "files/DiskProc.h"
 #include "files/FileProc.h"
+#include "libs/packlib/packlib.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1015,6 +1017,32 @@ private slots:
         QCOMPARE(DiskProc::MeasureRandomness(bytes, 1000, 64),
                  DiskProc::MeasureRandomness(bytes.left(1000), 1000, 64));
         QVERIFY(DiskProc::MeasureRandomness(bytes, 63, 64) < 0);
+    }
+
+    // The library wrappers: a file goes through compression and back, with
+    // a name the file system encodes, and a run without buffers is refused.
+    void compressionThroughTheWrappers()
+    {
+        const QString plain = path(QStringLiteral("Grüße.txt"));
+        const QString packed = path(QStringLiteral("Grüße.packed"));
+        const QString back = path(QStringLiteral("Grüße.back"));
+        const QByteArray data = QByteArray("no letter lost: äöü ß ") .repeated(5000);
+        QVERIFY(testfiles::writeFile(plain, data));
+
+        QCOMPARE(FileProc::CompressFile(plain, packed, 0), PACKLIB_NO_BUFFERS);
+        QVERIFY(!QFileInfo::exists(packed));
+
+        QVERIFY(FileProc::AllocateCompressionBuffers());
+        QCOMPARE(FileProc::CompressFile(plain, packed, 0), 0);
+        QVERIFY(QFileInfo(packed).size() < data.size());
+        QCOMPARE(FileProc::DecompressFile(packed, back, 0), 0);
+        FileProc::DeallocateCompressionBuffers();
+        QCOMPARE(testfiles::readFile(back), data);
+        QCOMPARE(FileProc::DecompressFile(packed, path(QStringLiteral("again")), 0),
+                 PACKLIB_NO_BUFFERS);
+
+        QVERIFY(FileProc::AllocateCipherBuffers());
+        FileProc::DeallocateCipherBuffers();
     }
 };
 
