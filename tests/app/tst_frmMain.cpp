@@ -10,6 +10,7 @@
 #include "text/Language.h"
 #include "text/Registry3.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -298,6 +299,39 @@ private slots:
         QCOMPARE(w->optEncrypt->text(), textIn(0, 1));
         QCOMPARE(savedLanguageValue(), QStringLiteral("EN"));
         QCOMPARE(platform::buttonCaptions().yes, textIn(0, 97));
+    }
+
+    // Every caption stands on its own control, in both languages.
+    void captionsStandOnTheirControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("text");
+        const std::pair<const char *, int> captions[] = {
+            {"optEncrypt", 1}, {"optDecrypt", 2}, {"lblLanguage", 187},
+            {"cmdClearTextbox", 6}, {"cmdViewCiphertext", 7}, {"cmdLoadSaveTextbox_0", 8},
+            {"cmdLoadSaveTextbox_1", 9}, {"cmdEnlargeTextbox", 10}, {"cmdQuickKey", 110},
+            {"cmdClearQuickKey", 6}, {"cmdClearFile_0", 6}, {"cmdClearFile_1", 6},
+            {"cmdSpecifyFile_0", 14}, {"cmdSpecifyFile_1", 15}, {"lblAppendedFile", 17},
+            {"cmdEncryptMessage", 24}, {"cmdDecryptMessage", 25}, {"cmdHelp", 28},
+            {"cmdQuit", 36}, {"lblNoKeySpecified", 382}};
+        for (const auto &[control, text] : captions)
+            QTest::newRow(control) << QString::fromLatin1(control) << text;
+    }
+
+    void captionsStandOnTheirControls()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, text);
+        for (const int language : {0, 1}) {
+            auto w = start(language ? QStringLiteral("DE") : QStringLiteral("EN"));
+            QVERIFY(w);
+            QWidget *widget = w->findChild<QWidget *>(control);
+            QVERIFY(widget);
+            const QString shown = qobject_cast<QAbstractButton *>(widget)
+                ? qobject_cast<QAbstractButton *>(widget)->text()
+                : qobject_cast<QLabel *>(widget)->text();
+            QCOMPARE(shown, textIn(language, text));
+        }
     }
 
     void reselectingTheLanguageWritesNothing()
