@@ -69,6 +69,8 @@ private slots:
     void damagedInput_data();
     void damagedInput();
     void wrongKey();
+    void brokenCompressedStage_data();
+    void brokenCompressedStage();
     void noInputFile();
     void digestMismatch_data();
     void digestMismatch();
@@ -653,6 +655,35 @@ void TstEncDec::wrongKey()
     other.key = QStringLiteral("CORRECTHORSE BATTERYSTAPLE");
     QCOMPARE(decrypt(out, other), Outcome::Done);
     QCOMPARE(other.text, QStringLiteral("for the right key only"));
+}
+
+// A message that deciphers under the right key but whose compressed stage
+// is not a complete stream: decompression refuses it and nothing is shown.
+void TstEncDec::brokenCompressedStage_data()
+{
+    QTest::addColumn<QByteArray>("stage");
+    QTest::newRow("not compressed at all")
+        << QByteArray("this was never compressed, only enciphered").repeated(20);
+    // A valid frame header announcing 131,591 bytes, cut after its first block.
+    QTest::newRow("stream cut short")
+        << QByteArray::fromHex("28b52ffd04585400001000000100fbff39c002");
+}
+
+void TstEncDec::brokenCompressedStage()
+{
+    QFETCH(QByteArray, stage);
+    const QByteArray sealed = messagetest::sealStage(stage, kKey, m_files->path(), false);
+    QVERIFY(!sealed.isEmpty());
+    const QString in = m_files->filePath(QStringLiteral("broken.zip"));
+    QVERIFY(testfiles::writeFile(in, sealed));
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    QCOMPARE(decrypt(in, window), Outcome::BadMessage);
+    QCOMPARE(services.messageBox.shown.size(), 1);
+    QCOMPARE(services.messageBox.shown[0].text, PT(CompressionFailedText));
+    QCOMPARE(services.messageBox.shown[0].icon, Icon::Exclamation);
+    QVERIFY(window.text.isEmpty());
 }
 
 void TstEncDec::noInputFile()

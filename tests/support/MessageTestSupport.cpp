@@ -26,6 +26,12 @@ bool prepare(const QTemporaryDir &runtime, const QTemporaryDir &config)
 
 QByteArray seal(const QByteArray &container, const QString &key, const QString &scratchFolder)
 {
+    return sealStage(container, key, scratchFolder, true);
+}
+
+QByteArray sealStage(const QByteArray &stage, const QString &key, const QString &scratchFolder,
+                     bool compress)
+{
     const QDir scratch(scratchFolder);
     const QString plain = scratch.filePath(QStringLiteral("seal.plt"));
     const QString packed = scratch.filePath(QStringLiteral("seal.packed"));
@@ -34,11 +40,18 @@ QByteArray seal(const QByteArray &container, const QString &key, const QString &
         const QByteArray plainName = QFile::encodeName(plain);
         const QByteArray packedName = QFile::encodeName(packed);
         const QByteArray cipherName = QFile::encodeName(cipher);
-        if (!testfiles::writeFile(plain, container) || !alb())
-            return {};
-        const int32_t packResult = cf(plainName.constData(), packedName.constData(), 0);
-        dalb();
-        if (packResult != 0 || !allocate_buffers())
+        if (!compress) {
+            if (!testfiles::writeFile(packed, stage))
+                return {};
+        } else {
+            if (!testfiles::writeFile(plain, stage) || !alb())
+                return {};
+            const int32_t packResult = cf(plainName.constData(), packedName.constData(), 0);
+            dalb();
+            if (packResult != 0)
+                return {};
+        }
+        if (!allocate_buffers())
             return {};
         operation_initialization(EncDecMsg2::CipherKeyFromKey(key).toUtf8().constData(), 1, 0, 0);
         const int16_t cipherResult = encrypt_file(packedName.constData(), cipherName.constData());

@@ -22,4 +22,9 @@ bool prepare(const QTemporaryDir &runtime, const QTemporaryDir &config);
 // again. Empty when a step fails.
 QByteArray seal(const QByteArray &container, const QString &key, const QString &scratchFolder);
 
+// The same with the stage that is enciphered given as it is (compress
+// false): a compressed stage that decompression must refuse.
+QByteArray sealStage(const QByteArray &stage, const QString &key, const QString &scratchFolder,
+                     bool compress);
+
 } // namespace messagetest
