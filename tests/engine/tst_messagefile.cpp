@@ -50,6 +50,7 @@ private slots:
 
     void decoyHeaderFieldsInRange();
     void decoyHeaderRepeatsForSameSeed();
+    void decoyHeaderRoundsHalfToEven();
 
     void cipherKey_data();
     void cipherKey();
@@ -277,7 +278,11 @@ void TstMessageFile::decoyHeaderFieldsInRange()
 {
     const QSet<QByteArray> extensions = {"doc", "xls", "txt", "xml", "prn", "pdf",
                                          "ppt", "rtf", "odt", "ods", "lwp"};
-    QSet<int> lengthsSeen, flagsSeen, methodsSeen, extrasLow, extrasHigh;
+    QSet<int> lengthsSeen, flagsSeen, methodsSeen, extrasLow, extrasHigh, dateLows, dateHighs;
+    // The lowest and highest value seen of the time's low byte and of each
+    // CRC byte, which are drawn from the whole byte range.
+    int lowest[5] = {255, 255, 255, 255, 255};
+    int highest[5] = {0, 0, 0, 0, 0};
     QSet<QByteArray> extensionsSeen;
     Rnd::RandomizeFromSystem();
     for (int run = 0; run < 3000; ++run) {
@@ -298,6 +303,13 @@ void TstMessageFile::decoyHeaderFieldsInRange()
         const int dateHigh = static_cast<unsigned char>(h.at(13));
         QVERIFY(dateLow >= 52 && dateLow <= 64);
         QVERIFY(dateHigh >= 60 && dateHigh <= 64);
+        dateLows << dateLow;
+        dateHighs << dateHigh;
+        for (int i = 0; i < 5; ++i) {
+            const int b = static_cast<unsigned char>(h.at(i == 0 ? 10 : 13 + i));
+            lowest[i] = qMin(lowest[i], b);
+            highest[i] = qMax(highest[i], b);
+        }
 
         const quint32 uncompressed = LittleEndian(h, 22, 4);
         QVERIFY(uncompressed >= std::floor(c * 1.05) && uncompressed <= std::ceil(c * 1.15));
@@ -328,6 +340,22 @@ void TstMessageFile::decoyHeaderFieldsInRange()
     QCOMPARE(methodsSeen.size(), 2);
     QCOMPARE(extensionsSeen.size(), 11);
     QVERIFY(!extrasLow.isEmpty() && !extrasHigh.isEmpty());
+    QCOMPARE(dateLows.size(), 13);
+    QCOMPARE(dateHighs.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(lowest[i] <= 4 && highest[i] >= 251,
+                 qPrintable(QStringLiteral("byte %1: %2..%3").arg(i).arg(lowest[i]).arg(highest[i])));
+}
+
+// Sizes are rounded half to even: for 50 bytes of ciphertext the claimed
+// size (100 + q) / 2 is a half for every odd q, and 52.5 becomes 52.
+void TstMessageFile::decoyHeaderRoundsHalfToEven()
+{
+    Rnd::RandomizeFromSystem();
+    QSet<quint32> seen;
+    for (int run = 0; run < 2000; ++run)
+        seen << LittleEndian(MakeDecoyHeader(50), 22, 4);
+    QCOMPARE(seen, (QSet<quint32>{52, 53, 54, 55, 56, 57, 58}));
 }
 
 void TstMessageFile::decoyHeaderRepeatsForSameSeed()
