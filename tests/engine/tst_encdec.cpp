@@ -4,6 +4,7 @@
 
 #include "TestWindow.h"
 #include "engine/EncDecMsg2.h"
+#include "files/FileProc.h"
 #include "support/FakeServices.h"
 #include "support/MessageTestSupport.h"
 #include "support/TestFiles.h"
@@ -83,6 +84,7 @@ private slots:
     void decliningToSave();
     void saveFailure();
     void longestNameDecrypts();
+    void stagesOverwrittenBeforeTheyGo();
     void germanClosingMessages();
 
 private:
@@ -940,6 +942,60 @@ void TstEncDec::germanClosingMessages()
     QVERIFY(readServices.messageBox.shown.last().text.endsWith(
         QStringLiteral("\n'Encrypt-Option' klicken.")));
     Language::intLanguage = 0;
+}
+
+namespace {
+
+// What each file held at the moment it was unlinked: whether the marker of
+// the test's message was still in it.
+QList<QPair<QString, bool>> &unlinked()
+{
+    static QList<QPair<QString, bool>> list;
+    return list;
+}
+
+const QByteArray kStageMarker = "stage-marker-7f3a9c";
+
+int recordingUnlink(const char *path)
+{
+    QFile file(QFile::decodeName(path));
+    const bool held = file.open(QIODevice::ReadOnly) && file.readAll().contains(kStageMarker);
+    unlinked().append({QFile::decodeName(path), held});
+    return ::unlink(path);
+}
+
+} // namespace
+
+// Every stage that held plaintext is overwritten before its name goes: at
+// the moment of the unlink, no file of the work folder still holds the
+// message, whether encrypting or decrypting.
+void TstEncDec::stagesOverwrittenBeforeTheyGo()
+{
+    const QString attachment = m_files->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(testfiles::writeFile(attachment, kStageMarker.repeated(10)));
+    const QString out = m_files->filePath(QStringLiteral("staged.zip"));
+    unlinked().clear();
+    FileProc::detail::SetUnlinkFunction(&recordingUnlink);
+    const Outcome encrypted =
+        encryptTo(out, QString::fromLatin1(kStageMarker) + QStringLiteral(" in the text"), attachment);
+    TestWindow window;
+    window.folderAnswers.enqueue(m_files->filePath(QStringLiteral("saved")));
+    QDir().mkpath(m_files->filePath(QStringLiteral("saved")));
+    fakes::FakeServices services;
+    services.messageBox.answers << Button::Ok << Button::Ok << Button::Ok;
+    const Outcome decrypted = decrypt(out, window);
+    FileProc::detail::SetUnlinkFunction(nullptr);
+    QCOMPARE(encrypted, Outcome::Done);
+    QCOMPARE(decrypted, Outcome::Done);
+
+    int stages = 0;
+    for (const auto &[path, held] : unlinked()) {
+        if (!path.contains(QStringLiteral("temp_slp")))
+            continue;
+        ++stages;
+        QVERIFY2(!held, qPrintable(path));
+    }
+    QVERIFY2(stages >= 3, qPrintable(QString::number(stages)));
 }
 
 QTEST_GUILESS_MAIN(TstEncDec)
