@@ -491,10 +491,18 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         box.warning(PT(InconsistentFileText));
         return Outcome::BadMessage;
     }
-    if (!FileProc::ReadBinaryFile(inputPath, input, 0, error)) {
+    // A pipe or device has no size to check first: one byte past the largest
+    // message is read at most, and tells that it is none.
+    if (!FileProc::ReadBinaryFile(inputPath, input, static_cast<qint32>(MaxMessageFileSize + 1),
+                                  error)) {
         box.warning(PT(87) + QLatin1Char(' ') + FolderOfPath(receivedPath) + QStringLiteral(":\n")
                     + error);
         return Outcome::FileError;
+    }
+    if (input.size() > MaxMessageFileSize) {
+        Scrub(input);
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
     }
 
     // 6. Byte 11 is the header's length; the ciphertext follows it.

@@ -85,6 +85,7 @@ private slots:
     void saveFailure();
     void longestNameDecrypts();
     void stagesOverwrittenBeforeTheyGo();
+    void endlessInputIsReadOnlyAsFarAsTheLimit();
     void germanClosingMessages();
 
 private:
@@ -996,6 +997,18 @@ void TstEncDec::stagesOverwrittenBeforeTheyGo()
         QVERIFY2(!held, qPrintable(path));
     }
     QVERIFY2(stages >= 3, qPrintable(QString::number(stages)));
+}
+
+// A device without end (or a pipe from a program that never stops) is read
+// only one byte past the largest message, then refused as no message.
+void TstEncDec::endlessInputIsReadOnlyAsFarAsTheLimit()
+{
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow window;
+    QCOMPARE(decrypt(QStringLiteral("/dev/zero"), window), Outcome::BadMessage);
+    QCOMPARE(services.messageBox.shown.size(), 1);
+    QCOMPARE(services.messageBox.shown[0].text, PT(InconsistentFileText));
 }
 
 QTEST_GUILESS_MAIN(TstEncDec)
