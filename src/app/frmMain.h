@@ -191,6 +191,7 @@ private:
     int DropTarget(const QObject *watched) const;
     bool HandleDrop(QObject *watched, QEvent *event);
     void AcceptFileToAppend(const QString &chosen);
+    void AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
     void RunFrozen(const QString &keyText, const std::function<void()> &run);

@@ -116,7 +116,7 @@ void frmMain::cmdSpecifyFile_Click(int index)
             ChooseFile(this, blnEncrypt, strSpecifyFileCaption[element] + QStringLiteral("--") + PT(89),
                        Filter(88, QStringLiteral("*.zip")));
         if (!chosen.isEmpty())
-            ShowChosenFile(index, chosen);
+            AcceptMessageFile(index, chosen);
     } else {
         // The folder for a received appended file. A cancelled browse is
         // stored too (decryption then asks what to do), but the field keeps
@@ -144,14 +144,25 @@ void frmMain::FileDropped(int index, const QString &path)
         } else {
             Warn(this, PT(51), PT(418) + QLatin1Char('\n') + path);
         }
-    } else if (kind == PathKind::Folder || kind == PathKind::Other
-               || (!blnEncrypt && kind == PathKind::Missing)) {
-        // The output file may be new; the received message must be a file.
-        Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
     } else {
-        ShowChosenFile(index, path);
+        AcceptMessageFile(index, path);
     }
     SetTheFocus();
+}
+
+// The output file or the received message, however it was chosen: a
+// folder, pipe or device is neither (writing the message into a device
+// would report success for a file that never was), the output file may be
+// new, the received message must exist.
+void frmMain::AcceptMessageFile(int index, const QString &path)
+{
+    qint64 size = 0;
+    const PathKind kind = KindOfPath(path, size);
+    if (kind == PathKind::Folder || kind == PathKind::Other
+        || (!blnEncrypt && kind == PathKind::Missing))
+        Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
+    else
+        ShowChosenFile(index, path);
 }
 
 void frmMain::cmdClearFile_Click(int index)

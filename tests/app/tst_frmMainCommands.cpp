@@ -356,6 +356,9 @@ private slots:
                 QByteArray bytes = testfiles::readFile(in);
                 bytes.chop(20);
                 QVERIFY(testfiles::writeFile(in, bytes));
+            } else {
+                // Chosen while it existed, gone by the time it is decrypted.
+                QVERIFY(testfiles::writeFile(in, "soon gone"));
             }
             QVERIFY(!in.isEmpty());
             w = f.start();
@@ -364,6 +367,9 @@ private slots:
             QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
             f.services->fileDialog.answers.enqueue({in, QString()});
             QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+            QCOMPARE(w->txbFile[0]->text(), in);
+            if (what == QLatin1String("input missing"))
+                QVERIFY(QFile::remove(in));
             f.services->messageBox.answers << Button::Ok << Button::Ok;
             w->cmdDecryptMessage_Click();
             const fakes::ShownBox box = f.services->messageBox.shown.last();

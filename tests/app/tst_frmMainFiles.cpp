@@ -171,6 +171,7 @@ private slots:
         QTest::newRow("output, existing file") << false << QByteArray("old") << true;
         QTest::newRow("output, folder") << false << QByteArray("folder") << false;
         QTest::newRow("output, pipe") << false << QByteArray("fifo") << false;
+        QTest::newRow("output, device") << false << QByteArray("/dev/full") << false;
         QTest::newRow("received, file") << true << QByteArray("PK") << true;
         QTest::newRow("received, missing") << true << QByteArray("missing") << false;
         QTest::newRow("received, folder") << true << QByteArray("folder") << false;
@@ -182,30 +183,37 @@ private slots:
         QFETCH(bool, decrypt);
         QFETCH(QByteArray, content);
         QFETCH(bool, accepted);
-        const QString path = makePath(QStringLiteral("message.zip"), content);
+        const QString path = content.startsWith("/dev/")
+            ? QString::fromLatin1(content)
+            : makePath(QStringLiteral("message.zip"), content);
         auto w = f.start();
         QVERIFY(w);
         if (decrypt)
             QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
         const int row = decrypt ? 0 : 1;
 
-        f.services->fileDialog.answers.enqueue({path, QString()});
-        QTest::mouseClick(w->cmdSpecifyFile[row], Qt::LeftButton);
-        const platform::FileDialogRequest request = f.services->fileDialog.requests.last();
-        QCOMPARE(request.title, PT(decrypt ? 16 : 15) + QStringLiteral("--") + PT(89));
-        QCOMPARE(request.filter, PT(88) + QStringLiteral(" (*.zip)"));
-        QCOMPARE(request.save, !decrypt);
-        QCOMPARE(w->txbFile[row]->text(), path);
-
-        QTest::mouseClick(w->cmdClearFile[row], Qt::LeftButton);
-        QVERIFY(w->txbFile[row]->text().isEmpty());
-        if (!accepted)
-            f.services->messageBox.answers.enqueue(Button::Ok);
-        DropFile(w->txbFile[row], path);
-        QCOMPARE(w->txbFile[row]->text(), accepted ? path : QString());
-        if (!accepted) {
-            QCOMPARE(lastBox().title, PT(51));
-            QCOMPARE(lastBox().text, PT(417) + QLatin1Char('\n') + path);
+        // Chosen with the button or dropped on the row: the same checks.
+        for (const bool drop : {false, true}) {
+            if (!accepted)
+                f.services->messageBox.answers.enqueue(Button::Ok);
+            if (drop) {
+                DropFile(w->txbFile[row], path);
+            } else {
+                f.services->fileDialog.answers.enqueue({path, QString()});
+                QTest::mouseClick(w->cmdSpecifyFile[row], Qt::LeftButton);
+                const platform::FileDialogRequest request = f.services->fileDialog.requests.last();
+                QCOMPARE(request.title, PT(decrypt ? 16 : 15) + QStringLiteral("--") + PT(89));
+                QCOMPARE(request.filter, PT(88) + QStringLiteral(" (*.zip)"));
+                QCOMPARE(request.save, !decrypt);
+            }
+            QCOMPARE(w->txbFile[row]->text(), accepted ? path : QString());
+            if (!accepted) {
+                QCOMPARE(lastBox().title, PT(51));
+                QCOMPARE(lastBox().text, PT(417) + QLatin1Char('\n') + path);
+            } else if (!drop) {
+                QTest::mouseClick(w->cmdClearFile[row], Qt::LeftButton);
+                QVERIFY(w->txbFile[row]->text().isEmpty());
+            }
         }
         // The mode switch keeps what the row holds.
         QTest::mouseClick(decrypt ? w->optEncrypt : w->optDecrypt, Qt::LeftButton);
