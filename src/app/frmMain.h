@@ -184,9 +184,6 @@ private:
     void UpdateAccessibleNames();
     bool AskToShowHiddenKey();
     bool QuitSequence();
-    enum class PathKind { Missing, RegularFile, Folder, Other };
-    // What a path names, links followed; size is set for a regular file.
-    static PathKind KindOfPath(const QString &path, qint64 &size);
     void ShowChosenFile(int index, const QString &path);
     int DropTarget(const QObject *watched) const;
     bool HandleDrop(QObject *watched, QEvent *event);

@@ -7,17 +7,16 @@
 
 #include "app/frmMainDesign.h"
 #include "engine/WorkFolder.h"
+#include "files/FileProc.h"
 #include "files/folder.h"
 #include "platform/Services.h"
 #include "util/StrProc.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <limits>
 
-#include <sys/stat.h>
 
 using namespace frmMainDesign;
 using platform::Icon;
@@ -49,20 +48,6 @@ void Warn(QWidget *owner, const QString &title, const QString &text)
 
 } // namespace
 
-frmMain::PathKind frmMain::KindOfPath(const QString &path, qint64 &size)
-{
-    struct stat info {};
-    size = 0;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return PathKind::Missing;
-    if (S_ISDIR(info.st_mode))
-        return PathKind::Folder;
-    if (!S_ISREG(info.st_mode))
-        return PathKind::Other;
-    size = static_cast<qint64>(info.st_size);
-    return PathKind::RegularFile;
-}
-
 // The row's field and its kept text change together.
 void frmMain::ShowChosenFile(int index, const QString &path)
 {
@@ -84,8 +69,8 @@ void frmMain::AcceptFileToAppend(const QString &chosen)
         return;
     }
     qint64 size = 0;
-    const PathKind kind = KindOfPath(path, size);
-    if (kind == PathKind::Folder || kind == PathKind::Other) {
+    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
+    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other) {
         Warn(this, PT(51), PT(416) + QLatin1Char('\n') + path);
     } else if (size > EncDecMsg2::lngMaxAppendedFileSize) {
         const auto shown = static_cast<qint32>(qMin<qint64>(size, std::numeric_limits<qint32>::max()));
@@ -134,11 +119,11 @@ void frmMain::FileDropped(int index, const QString &path)
     if (WindowFrozen() || (index != 0 && index != 1))
         return;
     qint64 size = 0;
-    const PathKind kind = KindOfPath(path, size);
+    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
     if (blnEncrypt && index == 0) {
         AcceptFileToAppend(path);
     } else if (!blnEncrypt && index == 1) {
-        if (kind == PathKind::Folder) {
+        if (kind == FileProc::PathKind::Folder) {
             strFolderForAppendedFile = path;
             txbFile[1]->setText(path);
         } else {
@@ -157,9 +142,9 @@ void frmMain::FileDropped(int index, const QString &path)
 void frmMain::AcceptMessageFile(int index, const QString &path)
 {
     qint64 size = 0;
-    const PathKind kind = KindOfPath(path, size);
-    if (kind == PathKind::Folder || kind == PathKind::Other
-        || (!blnEncrypt && kind == PathKind::Missing))
+    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
+    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other
+        || (!blnEncrypt && kind == FileProc::PathKind::Missing))
         Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
     else
         ShowChosenFile(index, path);

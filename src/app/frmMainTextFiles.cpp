@@ -91,13 +91,13 @@ void frmMain::LoadTextFile(const QString &path)
     cmdViewCiphertext->setEnabled(false);
     blnViewRandomnessEnabled = false;
     qint64 size = 0;
-    const PathKind kind = KindOfPath(path, size);
+    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
     // A pipe or a device would block the reading; a folder has no text.
-    if (kind == PathKind::Folder || kind == PathKind::Other) {
+    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other) {
         Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
         return;
     }
-    if (kind == PathKind::RegularFile && size == 0) {
+    if (kind == FileProc::PathKind::RegularFile && size == 0) {
         Warn(this, PT(51), PT(50) + QLatin1Char('\n') + path);
         return;
     }

@@ -266,6 +266,20 @@ bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool u
     return overwrite_file(native.constData(), count, clusterFlag, clusterSize) == 0;
 }
 
+PathKind KindOfPath(const QString &path, qint64 &size)
+{
+    struct stat info {};
+    size = 0;
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &info) != 0)
+        return PathKind::Missing;
+    if (S_ISDIR(info.st_mode))
+        return PathKind::Folder;
+    if (!S_ISREG(info.st_mode))
+        return PathKind::Other;
+    size = static_cast<qint64>(info.st_size);
+    return PathKind::RegularFile;
+}
+
 qint32 FileCreatable(const QString &path)
 {
     if (path.isEmpty())

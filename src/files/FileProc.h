@@ -50,6 +50,12 @@ QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNum
 // string on success, else the error's description.
 QString WriteTextFile(const QString &text, const QString &path, bool print, bool append);
 
+// What a path names, links followed: nothing, a regular file (size is set
+// to its length), a folder, or something else (a pipe, a device, a socket)
+// that is never opened where a file is expected.
+enum class PathKind { Missing, RegularFile, Folder, Other };
+PathKind KindOfPath(const QString &path, qint64 &size);
+
 // True when something that is not a folder exists under that name (links are
 // followed); false for an empty path.
 bool FileExists(const QString &path);
