@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Sealpost
 # need, and only those that are missing. Does nothing when all are present.
+# With --sanitizers it also installs clang and its sanitizer and libFuzzer
+# runtimes, for the sanitizer build and the fuzz targets.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,9 @@ packages=(
     python3
     dpkg-dev
 )
+if [ "${1:-}" = "--sanitizers" ]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

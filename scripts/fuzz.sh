@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The fuzz targets in fuzz/.
+#   scripts/fuzz.sh --list            names the targets
+#   scripts/fuzz.sh TARGET SECONDS [FLAGS...]
+#                                     searches with TARGET for that long
+#                                     (FLAGS go to libFuzzer, e.g. -runs=1000000)
+#   scripts/fuzz.sh --replay [TARGET...]
+#                                     runs each target (default: all) once
+#                                     over its seeds and regression cases
+# The targets are built with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/sanitize-build.sh installs what is
+# missing). A search starts from fuzz/corpus/TARGET and
+# fuzz/regressions/TARGET, and keeps what it finds under
+# fuzz/findings/TARGET (ignored by git): new inputs in corpus/, failing
+# ones as crash-*, leak-*, timeout-* or oom-*. An input that made a target
+# fail belongs in fuzz/regressions/TARGET once the fault is fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=(message_file container dcf cipher_mutations program_texts settings)
+build="${SEALPOST_SANITIZE_BUILD_DIR:-build-sanitize}"
+# One execution may take a few seconds on a slow machine; none may ask for
+# more than 1.5 GB (a key derivation at the format's largest cost would).
+limits=(-timeout=30 -rss_limit_mb=1536)
+
+usage() {
+    echo "usage: $0 --list | TARGET SECONDS | --replay [TARGET...]" >&2
+    exit 2
+}
+
+known() {
+    local t
+    for t in "${targets[@]}"; do [ "$t" = "$1" ] && return 0; done
+    echo "unknown fuzz target: $1 (scripts/fuzz.sh --list names them)" >&2
+    exit 2
+}
+
+build_targets() {
+    local names=()
+    local t
+    for t in "$@"; do names+=(--target "fuzz_$t"); done
+    scripts/sanitize-build.sh "${names[@]}"
+    source scripts/sanitizer-options.sh
+}
+
+inputs_of() {
+    local t="$1" d
+    for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
+        [ -d "$d" ] && find "$d" -type f | sort
+    done
+}
+
+case "${1:-}" in
+--list)
+    printf '%s\n' "${targets[@]}"
+    ;;
+--replay)
+    shift
+    [ $# -eq 0 ] && set -- "${targets[@]}"
+    for t in "$@"; do known "$t"; done
+    build_targets "$@"
+    for t in "$@"; do
+        mapfile -t files < <(inputs_of "$t")
+        echo "== fuzz_$t: ${#files[@]} inputs"
+        "$build/bin/fuzz_$t" "${limits[@]}" "${files[@]}" || {
+            echo "fuzz_$t failed on its corpus" >&2
+            exit 1
+        }
+    done
+    ;;
+"" | -h | --help)
+    usage
+    ;;
+*)
+    [ $# -ge 2 ] || usage
+    t="$1"
+    seconds="$2"
+    shift 2
+    known "$t"
+    [[ "$seconds" =~ ^[0-9]+$ ]] || usage
+    build_targets "$t"
+    findings="fuzz/findings/$t"
+    mkdir -p "$findings/corpus"
+    seeds=()
+    for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$d" ] && seeds+=("$d"); done
+    "$build/bin/fuzz_$t" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$@" "$findings/corpus" "${seeds[@]}"
+    ;;
+esac
