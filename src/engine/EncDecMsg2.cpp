@@ -52,11 +52,6 @@ void Scrub(QString &text)
     text.clear();
 }
 
-QByteArray Path8(const QString &path)
-{
-    return path.toUtf8();
-}
-
 // Message boxes of one run share the caption of the button that started it.
 class Boxes {
 public:
@@ -384,7 +379,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 1, QFileInfo(packedPath).size(), 0);
     Scrub(key8);
-    const int16_t r = encrypt_file(Path8(packedPath).constData(), Path8(cipherPath).constData());
+    const int16_t r = FileProc::EncipherFile(packedPath, cipherPath);
     run.freeCipherBuffers();
     run.wipe(packedPath);
 
@@ -535,8 +530,7 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 0, input.size(), 0);
     Scrub(key8);
-    const int16_t g =
-        decrypt_file(Path8(receivedPath).constData(), Path8(decipheredPath).constData());
+    const int16_t g = FileProc::DecipherFile(receivedPath, decipheredPath);
     run.remove(receivedPath);
     run.freeCipherBuffers();
 

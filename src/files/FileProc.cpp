@@ -23,6 +23,7 @@ using detail::nativePath;
 namespace {
 
 detail::UnlinkFunction unlinkFunction = nullptr;
+detail::FaultFunction faultFunction = nullptr;
 
 int unlinkName(const QByteArray &native)
 {
@@ -46,12 +47,16 @@ int openForWriting(const QString &path, bool append, Fd &fd)
 }
 
 // Writes the pieces one after the other into a created or truncated (or
-// appended-to) file and closes it; "" or the error's description.
-QString writePieces(const QString &path, bool append, std::initializer_list<QByteArray> pieces)
+// appended-to) file and closes it; "" or the error's description. A non-zero
+// `fault` fails the first write with that error.
+QString writePieces(const QString &path, bool append, std::initializer_list<QByteArray> pieces,
+                    int fault = 0)
 {
     Fd fd;
     if (const int error = openForWriting(path, append, fd))
         return errorDescription(error);
+    if (fault)
+        return errorDescription(fault);
     for (const QByteArray &piece : pieces) {
         if (const int error = detail::writeAll(fd.get(), piece))
             return errorDescription(error);
@@ -94,6 +99,18 @@ UnlinkFunction SetUnlinkFunction(UnlinkFunction function)
     unlinkFunction = function;
     return previous;
 }
+
+FaultFunction SetFaultFunction(FaultFunction function)
+{
+    const FaultFunction previous = faultFunction;
+    faultFunction = function;
+    return previous;
+}
+
+int InjectedFault(Operation operation, const QString &path)
+{
+    return faultFunction ? faultFunction(operation, path) : 0;
+}
 } // namespace detail
 
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
@@ -112,6 +129,8 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
     Fd fd;
     qint64 size = 0;
     int error = detail::openForReading(path, fd, size);
+    if (!error)
+        error = detail::InjectedFault(detail::Operation::Read, path);
     struct stat st {};
     if (!error && ::fstat(fd.get(), &st) != 0)
         error = errno;
@@ -138,7 +157,8 @@ QString WriteBinaryFile(const QByteArray &first, const QString &path, const QByt
 {
     if (first.isEmpty())
         return QStringLiteral("Nothing to write.");
-    return writePieces(path, false, {first, second});
+    return writePieces(path, false, {first, second},
+                       detail::InjectedFault(detail::Operation::Write, path));
 }
 
 QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNumber,
@@ -298,6 +318,10 @@ QString NewTempFileName(const QString &folder, const QString &prefix, const QStr
     // An empty folder would otherwise become the file-system root.
     if (folder.isEmpty() || !TS_common::FolderExists(base)) {
         errorText = (folder.isEmpty() ? QString() : base) + QStringLiteral(" does not exist.");
+        return QString();
+    }
+    if (const int fault = detail::InjectedFault(detail::Operation::NewTempName, folder)) {
+        errorText = errorDescription(fault);
         return QString();
     }
     const QString ext = extension.startsWith(QLatin1Char('.')) ? extension

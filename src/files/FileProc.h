@@ -87,6 +87,12 @@ void DeallocateCipherBuffers();
 qint32 CompressFile(const QString &source, const QString &target, qint16 flag);
 qint32 DecompressFile(const QString &source, const QString &target, qint16 flag);
 
+// One enciphering or deciphering run of the file source into target
+// (filecipher encrypt_file and decrypt_file, after operation_initialization);
+// their result code.
+qint16 EncipherFile(const QString &source, const QString &target);
+qint16 DecipherFile(const QString &source, const QString &target);
+
 // 1 when a new file can be created under that name (fileaux new_file_creatable).
 qint32 FileCreatable(const QString &path);
 
@@ -106,6 +112,32 @@ using UnlinkFunction = int (*)(const char *path);
 // Installs a replacement (nullptr restores the system call); returns the
 // previous one.
 UnlinkFunction SetUnlinkFunction(UnlinkFunction function);
+
+// The operations a test can make fail, one call at a time.
+enum class Operation {
+    NewTempName,        // NewTempFileName; the path is the folder
+    Read,               // ReadBinaryFile; the file read
+    Write,              // WriteBinaryFile; the file written
+    CompressionBuffers, // AllocateCompressionBuffers; no path
+    CipherBuffers,      // AllocateCipherBuffers; no path
+    Compress,           // CompressFile; the target
+    Decompress,         // DecompressFile; the target
+    Encipher,           // EncipherFile; the target
+    Decipher,           // DecipherFile; the target
+};
+// Asked before each of those operations. 0 lets the call go on as usual;
+// anything else makes it fail the way that failure would: an error number
+// (EIO, ENOSPC, ...) for a new name, a read or a write, which fails after the
+// file is opened (a write leaves it created and empty) and is reported with
+// that error's description; the library's own result code (negative) for a
+// compression or cipher run, which then does not run; any value for a buffer
+// allocation, which is then not made.
+using FaultFunction = int (*)(Operation operation, const QString &path);
+// Installs a replacement (nullptr: no call ever fails on purpose); returns
+// the previous one.
+FaultFunction SetFaultFunction(FaultFunction function);
+// What the installed function says about this call; 0 when none is installed.
+int InjectedFault(Operation operation, const QString &path);
 } // namespace detail
 
 } // namespace FileProc

@@ -1,6 +1,7 @@
 // The thin wrappers around the compression and cipher libraries: every
-// buffer allocation and every compression run of the program goes through
-// them, with paths in the file system's own encoding.
+// buffer allocation, every compression run and every cipher run of the
+// program goes through them, with paths in the file system's own encoding.
+// Each asks the test fault hook first, which is not set outside tests.
 
 #include "files/FileProc.h"
 
@@ -10,10 +11,14 @@
 
 namespace FileProc {
 
+using detail::InjectedFault;
 using detail::nativePath;
+using detail::Operation;
 
 bool AllocateCompressionBuffers()
 {
+    if (InjectedFault(Operation::CompressionBuffers, QString()))
+        return false;
     return alb() != 0;
 }
 
@@ -24,6 +29,8 @@ void DeallocateCompressionBuffers()
 
 bool AllocateCipherBuffers()
 {
+    if (InjectedFault(Operation::CipherBuffers, QString()))
+        return false;
     return allocate_buffers() != 0;
 }
 
@@ -34,12 +41,30 @@ void DeallocateCipherBuffers()
 
 qint32 CompressFile(const QString &source, const QString &target, qint16 flag)
 {
+    if (const int fault = InjectedFault(Operation::Compress, target))
+        return fault;
     return cf(nativePath(source).constData(), nativePath(target).constData(), flag != 0);
 }
 
 qint32 DecompressFile(const QString &source, const QString &target, qint16 flag)
 {
+    if (const int fault = InjectedFault(Operation::Decompress, target))
+        return fault;
     return dcf(nativePath(source).constData(), nativePath(target).constData(), flag != 0);
+}
+
+qint16 EncipherFile(const QString &source, const QString &target)
+{
+    if (const int fault = InjectedFault(Operation::Encipher, target))
+        return static_cast<qint16>(fault);
+    return encrypt_file(nativePath(source).constData(), nativePath(target).constData());
+}
+
+qint16 DecipherFile(const QString &source, const QString &target)
+{
+    if (const int fault = InjectedFault(Operation::Decipher, target))
+        return static_cast<qint16>(fault);
+    return decrypt_file(nativePath(source).constData(), nativePath(target).constData());
 }
 
 } // namespace FileProc

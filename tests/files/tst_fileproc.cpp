@@ -7,6 +7,7 @@
 
 #include "files/DiskProc.h"
 #include "files/FileProc.h"
+#include "libs/filecipher/filecipher.h"
 #include "libs/packlib/packlib.h"
 
 #include <QDir>
@@ -46,6 +47,19 @@ int flakyUnlink(const char *path)
     return ::unlink(path);
 }
 
+// A fault hook that fails every call of one kind with one value and keeps
+// what it was asked.
+using FileProc::detail::Operation;
+Operation faultyOperation = Operation::Read;
+int faultValue = 0;
+QList<QPair<Operation, QString>> faultCalls;
+
+int faultyHook(Operation operation, const QString &path)
+{
+    faultCalls.append({operation, path});
+    return operation == faultyOperation ? faultValue : 0;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
@@ -55,6 +69,8 @@ mode_t modeOf(const QString &path)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FileProc::detail::Operation)
 
 class TestFileProc : public QObject {
     Q_OBJECT
@@ -90,6 +106,7 @@ private slots:
     void cleanup()
     {
         FileProc::detail::SetUnlinkFunction(nullptr);
+        FileProc::detail::SetFaultFunction(nullptr);
         // Give back permissions taken away by a test so the folder can go.
         QDir d(dir->path());
         for (const QFileInfo &fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
@@ -1043,6 +1060,105 @@ private slots:
 
         QVERIFY(FileProc::AllocateCipherBuffers());
         FileProc::DeallocateCipherBuffers();
+    }
+
+    // --- The fault hook ---------------------------------------------------
+
+    void faultHookFailsTheChosenCall_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("asked"); // the name the hook is given
+        QTest::newRow("new temporary name") << Operation::NewTempName << int(ENOSPC) << "";
+        QTest::newRow("read") << Operation::Read << int(EIO) << "source.txt";
+        QTest::newRow("write") << Operation::Write << int(ENOSPC) << "target";
+        QTest::newRow("compression buffers") << Operation::CompressionBuffers << 1 << "-";
+        QTest::newRow("cipher buffers") << Operation::CipherBuffers << 1 << "-";
+        QTest::newRow("compress") << Operation::Compress << int(PACKLIB_TARGET_UNWRITABLE) << "target";
+        QTest::newRow("decompress") << Operation::Decompress << int(PACKLIB_READ_ERROR) << "target";
+        QTest::newRow("encipher") << Operation::Encipher << int(FILECIPHER_READ_ERROR) << "target";
+        QTest::newRow("decipher") << Operation::Decipher << int(FILECIPHER_SOURCE_UNREADABLE)
+                                  << "target";
+    }
+
+    // The chosen call fails as the hook documents it, and only while the
+    // hook is installed: removed, the same call does its work again.
+    void faultHookFailsTheChosenCall()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(int, fault);
+        QFETCH(QString, asked);
+        fakes::FakeServices fakes;
+        const QString source = path(QStringLiteral("source.txt"));
+        const QString target = path(QStringLiteral("target"));
+        QVERIFY(writeBytes(source, "some content"));
+        faultyOperation = operation;
+        faultValue = fault;
+        faultCalls.clear();
+        QVERIFY(FileProc::detail::SetFaultFunction(&faultyHook) == nullptr);
+
+        for (const bool injected : {true, false}) {
+            if (!injected)
+                QVERIFY(FileProc::detail::SetFaultFunction(nullptr) == &faultyHook);
+            const QString failure = injected && fault > 0 ? errorText(fault) : QString();
+            QString error(QStringLiteral("stale"));
+            switch (operation) {
+            case Operation::NewTempName: {
+                const QString name = FileProc::NewTempFileName(dir->path(), "temp", "plt", error);
+                QCOMPARE(error, failure);
+                QCOMPARE(name, injected ? QString() : path(QStringLiteral("temp01.plt")));
+                break;
+            }
+            case Operation::Read: {
+                QByteArray bytes("stale");
+                int number = -1;
+                QCOMPARE(FileProc::ReadBinaryFile(source, bytes, 0, error, number), !injected);
+                QCOMPARE(bytes, injected ? QByteArray() : QByteArray("some content"));
+                QCOMPARE(error, failure);
+                QCOMPARE(number, injected ? fault : 0);
+                break;
+            }
+            case Operation::Write:
+                QCOMPARE(FileProc::WriteBinaryFile("new ", target, "content"), failure);
+                // A failed write leaves the file created and empty.
+                QVERIFY(QFileInfo(target).isFile());
+                QCOMPARE(readBytes(target), injected ? QByteArray() : QByteArray("new content"));
+                break;
+            case Operation::CompressionBuffers:
+                QCOMPARE(FileProc::AllocateCompressionBuffers(), !injected);
+                FileProc::DeallocateCompressionBuffers();
+                break;
+            case Operation::CipherBuffers:
+                QCOMPARE(FileProc::AllocateCipherBuffers(), !injected);
+                FileProc::DeallocateCipherBuffers();
+                break;
+            // Without buffers the libraries themselves refuse a run: their
+            // answer shows that the call reached them once the hook is gone.
+            case Operation::Compress:
+                QCOMPARE(FileProc::CompressFile(source, target, 0),
+                         injected ? fault : qint32(PACKLIB_NO_BUFFERS));
+                break;
+            case Operation::Decompress:
+                QCOMPARE(FileProc::DecompressFile(source, target, 0),
+                         injected ? fault : qint32(PACKLIB_NO_BUFFERS));
+                break;
+            case Operation::Encipher:
+                QCOMPARE(FileProc::EncipherFile(source, target),
+                         qint16(injected ? fault : FILECIPHER_NO_BUFFERS));
+                break;
+            case Operation::Decipher:
+                QCOMPARE(FileProc::DecipherFile(source, target),
+                         qint16(injected ? fault : FILECIPHER_NO_BUFFERS));
+                break;
+            }
+            if (operation != Operation::Write && operation != Operation::NewTempName)
+                QVERIFY(!QFileInfo::exists(target));
+        }
+        QCOMPARE(readBytes(source), QByteArray("some content"));
+        const QString expected = asked == QLatin1String("-") ? QString()
+                                 : asked.isEmpty()           ? dir->path()
+                                                             : path(asked);
+        QCOMPARE(faultCalls, (QList<QPair<Operation, QString>>{{operation, expected}}));
     }
 };
 
