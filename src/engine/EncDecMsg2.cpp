@@ -383,12 +383,18 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     run.freeCipherBuffers();
     run.wipe(packedPath);
 
-    // 19. Cipher failure: no output file is left. A file the caller holds
-    // open is the caller's to remove.
-    if (r < 0) {
-        box.warning(PT(32));
+    // From here on a failed run leaves no output file: one without its
+    // header, or cut short, is no message. A file the caller holds open is
+    // the caller's to remove.
+    const auto dropOutput = [&] {
         if (!throughDescriptor && FileProc::FileExists(outputPath))
             FileProc::RemoveFile(outputPath, true, true, true);
+    };
+
+    // 19. Cipher failure.
+    if (r < 0) {
+        dropOutput();
+        box.warning(PT(32));
         run.removeWorkFolder();
         return Outcome::Failed;
     }
@@ -399,6 +405,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         QByteArray cipher;
         QString error;
         if (!FileProc::ReadBinaryFile(cipherPath, cipher, 0, error)) {
+            dropOutput();
             box.warning(PT(47) + QLatin1Char('\n') + error);
             return Outcome::FileError;
         }
@@ -412,6 +419,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
             rewriteError = FileProc::WriteBinaryFile(header, outputPath, cipher);
         }
         if (!rewriteError.isEmpty()) {
+            dropOutput();
             box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
             return Outcome::FileError;
         }

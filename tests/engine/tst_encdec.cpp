@@ -5,6 +5,8 @@
 #include "TestWindow.h"
 #include "engine/EncDecMsg2.h"
 #include "files/FileProc.h"
+#include "libs/filecipher/filecipher.h"
+#include "libs/packlib/packlib.h"
 #include "support/FakeServices.h"
 #include "support/MessageTestSupport.h"
 #include "support/TestFiles.h"
@@ -18,8 +20,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace EncDecMsg2;
 using platform::Button;
@@ -30,6 +36,7 @@ using testfiles::readFile;
 using testfiles::writeFile;
 
 Q_DECLARE_METATYPE(EncDecMsg2::Outcome)
+Q_DECLARE_METATYPE(FileProc::detail::Operation)
 
 namespace {
 
@@ -85,6 +92,8 @@ private slots:
     void saveFailure();
     void longestNameDecrypts();
     void stagesOverwrittenBeforeTheyGo();
+    void failureMidRun_data();
+    void failureMidRun();
     void endlessInputIsReadOnlyAsFarAsTheLimit();
     void germanClosingMessages();
 
@@ -997,6 +1006,267 @@ void TstEncDec::stagesOverwrittenBeforeTheyGo()
         QVERIFY2(!held, qPrintable(path));
     }
     QVERIFY2(stages >= 3, qPrintable(QString::number(stages)));
+}
+
+namespace {
+
+using FileProc::detail::Operation;
+
+// The fault hook of failureMidRun: fails the n-th call of one kind in a run
+// and, before each call about a file under the work root, gives that file a
+// second name outside it, so that what its blocks hold once the run is over
+// can still be read.
+struct MidRunFault {
+    Operation operation = Operation::Read;
+    int call = 0;  // 1: the first call of that kind; 0: none fails
+    int value = 0; // what the failing call fails with
+    int seen = 0;
+    bool fired = false;
+    QString workRoot;
+    QString linkFolder;
+    QString workFolder; // as handed to the first new temporary name
+    QStringList linked;
+};
+
+MidRunFault &midRunFault()
+{
+    static MidRunFault fault;
+    return fault;
+}
+
+int failChosenCall(Operation operation, const QString &path)
+{
+    MidRunFault &f = midRunFault();
+    if (operation == Operation::NewTempName && f.workFolder.isEmpty())
+        f.workFolder = QDir::cleanPath(path);
+    if (path.startsWith(f.workRoot) && QFileInfo(path).isFile() && !f.linked.contains(path)) {
+        const QString second = f.linkFolder + QLatin1Char('/') + QString::number(f.linked.size());
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0)
+            f.linked << path;
+    }
+    if (operation != f.operation || ++f.seen != f.call)
+        return 0;
+    f.fired = true;
+    return f.value;
+}
+
+// Whether the bytes left under a second name still give the message away:
+// as they are, or, for a compressed stage, once decompressed.
+bool givesTheMessageAway(const QString &path, const QString &scratch)
+{
+    const QByteArray left = readFile(path);
+    if (left.contains(kStageMarker))
+        return true;
+    if (left.isEmpty() || !FileProc::AllocateCompressionBuffers())
+        return false;
+    const bool unpacked = FileProc::DecompressFile(path, scratch, 0) == PACKLIB_OK;
+    FileProc::DeallocateCompressionBuffers();
+    const bool found = unpacked && readFile(scratch).contains(kStageMarker);
+    QFile::remove(scratch);
+    return found;
+}
+
+} // namespace
+
+// One operation fails in the middle of a run: the warning names what failed
+// (and the folder where the text asks for one), the run ends with the
+// matching outcome, no output is left or reported as written, and no stage
+// under the work root, nor the blocks it had, still holds the message.
+void TstEncDec::failureMidRun_data()
+{
+    QTest::addColumn<QString>("run"); // "encrypt", "descriptor", "read-only descriptor", "decrypt"
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("fault");
+    // <out>: the output file's folder; <work>: the work folder; <error>:
+    // the description of the error number in "fault".
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Outcome>("outcome");
+
+    const QString nl = QStringLiteral("\n");
+    const QString ciphering = PT(148) + nl + PT(150);
+
+    QTest::newRow("encrypt: plaintext stage not named")
+        << "encrypt" << Operation::NewTempName << 1 << int(EMFILE) << PT(22) << Outcome::FileError;
+    QTest::newRow("encrypt: plaintext stage not written")
+        << "encrypt" << Operation::Write << 1 << int(ENOSPC) << PT(19) + QStringLiteral(" <out>")
+        << Outcome::FileError;
+    QTest::newRow("encrypt: compressed stage not named")
+        << "encrypt" << Operation::NewTempName << 2 << int(EMFILE) << PT(23) << Outcome::FileError;
+    QTest::newRow("encrypt: no compression buffers")
+        << "encrypt" << Operation::CompressionBuffers << 1 << 1 << PT(62) << Outcome::Failed;
+    QTest::newRow("encrypt: compressed stage not written")
+        << "encrypt" << Operation::Compress << 1 << int(PACKLIB_TARGET_UNWRITABLE)
+        << PT(CompressionFailedText) << Outcome::FileError;
+    QTest::newRow("encrypt: compression fails")
+        << "encrypt" << Operation::Compress << 1 << int(PACKLIB_COMPRESS_FAILED)
+        << PT(CompressionFailedText) << Outcome::Failed;
+    QTest::newRow("encrypt: no cipher buffers")
+        << "encrypt" << Operation::CipherBuffers << 1 << 1 << PT(33) << Outcome::Failed;
+    QTest::newRow("encrypt: enciphering fails")
+        << "encrypt" << Operation::Encipher << 1 << int(FILECIPHER_TARGET_UNWRITABLE) << PT(32)
+        << Outcome::Failed;
+    QTest::newRow("encrypt: ciphertext not read back")
+        << "encrypt" << Operation::Read << 1 << int(EIO) << PT(47) + nl + QStringLiteral("<error>")
+        << Outcome::FileError;
+    QTest::newRow("encrypt: output not rewritten with its header")
+        << "encrypt" << Operation::Write << 2 << int(ENOSPC) << PT(86) + QStringLiteral(" <out>")
+        << Outcome::FileError;
+    QTest::newRow("descriptor: ciphertext stage not named")
+        << "descriptor" << Operation::NewTempName << 3 << int(EMFILE) << PT(22)
+        << Outcome::FileError;
+    QTest::newRow("descriptor: ciphertext stage not read back")
+        << "descriptor" << Operation::Read << 1 << int(EIO)
+        << PT(47) + nl + QStringLiteral("<error>") << Outcome::FileError;
+    QTest::newRow("descriptor: message file not written through it")
+        << "read-only descriptor" << Operation::Write << 0 << 0
+        << PT(86) + QStringLiteral(" <out>") << Outcome::FileError;
+
+    QTest::newRow("decrypt: no cipher buffers")
+        << "decrypt" << Operation::CipherBuffers << 1 << 1 << PT(34) << Outcome::Failed;
+    QTest::newRow("decrypt: received stage not named")
+        << "decrypt" << Operation::NewTempName << 1 << int(EMFILE) << PT(87) << Outcome::FileError;
+    QTest::newRow("decrypt: message not read")
+        << "decrypt" << Operation::Read << 1 << int(EIO)
+        << PT(87) + QStringLiteral(" <work>:") + nl + QStringLiteral("<error>")
+        << Outcome::FileError;
+    QTest::newRow("decrypt: received stage not written")
+        << "decrypt" << Operation::Write << 1 << int(ENOSPC)
+        << PT(86) + QStringLiteral(" <work>:") + nl + QStringLiteral("<error>")
+        << Outcome::FileError;
+    QTest::newRow("decrypt: deciphered stage not named")
+        << "decrypt" << Operation::NewTempName << 2 << int(EMFILE) << PT(22) << Outcome::FileError;
+    QTest::newRow("decrypt: received stage unreadable")
+        << "decrypt" << Operation::Decipher << 1 << int(FILECIPHER_SOURCE_UNREADABLE) << ciphering
+        << Outcome::FileError;
+    QTest::newRow("decrypt: received stage read error")
+        << "decrypt" << Operation::Decipher << 1 << int(FILECIPHER_READ_ERROR) << ciphering
+        << Outcome::FileError;
+    QTest::newRow("decrypt: deciphered stage not written")
+        << "decrypt" << Operation::Decipher << 1 << int(FILECIPHER_TARGET_UNWRITABLE) << ciphering
+        << Outcome::FileError;
+    QTest::newRow("decrypt: no compression buffers")
+        << "decrypt" << Operation::CompressionBuffers << 1 << 1 << PT(63) << Outcome::Failed;
+    QTest::newRow("decrypt: decompressed stage not named")
+        << "decrypt" << Operation::NewTempName << 3 << int(EMFILE) << PT(23) << Outcome::FileError;
+    QTest::newRow("decrypt: decompressed stage not written")
+        << "decrypt" << Operation::Decompress << 1 << int(PACKLIB_TARGET_UNWRITABLE)
+        << PT(CompressionFailedText) << Outcome::FileError;
+    QTest::newRow("decrypt: decompressed stage not read back")
+        << "decrypt" << Operation::Read << 2 << int(EIO)
+        << PT(20) + QStringLiteral(" <work>:") + nl + QStringLiteral("<error>")
+        << Outcome::FileError;
+}
+
+void TstEncDec::failureMidRun()
+{
+    QFETCH(QString, run);
+    QFETCH(Operation, operation);
+    QFETCH(int, call);
+    QFETCH(int, fault);
+    QFETCH(QString, message);
+    QFETCH(Outcome, outcome);
+
+    const bool decrypting = run == QLatin1String("decrypt");
+    const QString text = QString::fromLatin1(kStageMarker) + QStringLiteral(" in a message");
+    const QString chosen = m_files->filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    const QString out = chosen + QStringLiteral("/out.zip");
+    const QString input = m_files->filePath(QStringLiteral("in.zip"));
+    if (decrypting)
+        QCOMPARE(encryptTo(input, text), Outcome::Done);
+    const QString links = m_files->filePath(QStringLiteral("links"));
+    QVERIFY(QDir().mkpath(links));
+
+    MidRunFault &f = midRunFault();
+    f = MidRunFault();
+    f.operation = operation;
+    f.call = call;
+    f.value = fault;
+    f.workRoot = m_runtime.path() + QLatin1Char('/');
+    f.linkFolder = links;
+    unlinked().clear();
+
+    fakes::FakeServices services;
+    TestWindow window;
+    DecryptDetails details;
+    int descriptor = -1;
+    if (run == QLatin1String("descriptor"))
+        descriptor = ::open(QFile::encodeName(out).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    else if (run == QLatin1String("read-only descriptor"))
+        descriptor = QFile(out).open(QIODevice::WriteOnly)
+                         ? ::open(QFile::encodeName(out).constData(), O_RDONLY | O_CLOEXEC)
+                         : -1;
+    if (run.contains(QLatin1String("descriptor")))
+        QVERIFY(descriptor >= 0);
+
+    FileProc::detail::SetUnlinkFunction(&recordingUnlink);
+    FileProc::detail::SetFaultFunction(&failChosenCall);
+    Outcome result = Outcome::Done;
+    if (decrypting) {
+        services.messageBox.answers.enqueue(Button::Ok);
+        result = decrypt(input, window, &details);
+    } else {
+        window.text = text;
+        window.key = kKey;
+        window.files[1] = out;
+        services.messageBox.answers << Button::No << Button::Ok;
+        result = EncryptMessage(window, descriptor);
+    }
+    FileProc::detail::SetFaultFunction(nullptr);
+    FileProc::detail::SetUnlinkFunction(nullptr);
+    if (descriptor >= 0)
+        ::close(descriptor);
+
+    if (call > 0)
+        QVERIFY2(f.fired, "the run never came to the call that was to fail");
+    message.replace(QStringLiteral("<out>"), chosen)
+        .replace(QStringLiteral("<work>"), f.workFolder)
+        .replace(QStringLiteral("<error>"), QString::fromLocal8Bit(std::strerror(fault)));
+    QCOMPARE(result, outcome);
+    QVERIFY(!services.messageBox.unexpected);
+    const fakes::ShownBox &warning = services.messageBox.shown.last();
+    QCOMPARE(warning.text, message);
+    QCOMPARE(warning.icon, Icon::Exclamation);
+    QCOMPARE(warning.buttons, Buttons::Ok);
+
+    // The window is left as after any failed run.
+    if (decrypting) {
+        QCOMPARE(services.messageBox.shown.size(), 1);
+        QCOMPARE(warning.title, QStringLiteral("Decrypt-Title"));
+        QVERIFY(window.text.isEmpty());
+        QVERIFY(!window.lowerRowVisible);
+        QVERIFY(details.fileName.isEmpty() && details.savedPath.isEmpty());
+        QVERIFY(!details.verified);
+    } else {
+        QCOMPARE(services.messageBox.shown.size(), 2);
+        QCOMPARE(warning.title, QStringLiteral("Encrypt-Title"));
+        QCOMPARE(window.text, text);
+        QVERIFY(!window.randomnessButton);
+    }
+
+    // No output: none at the chosen name, and a file the caller holds open
+    // is left as empty as it was handed over.
+    if (run.contains(QLatin1String("descriptor")))
+        QCOMPARE(QFileInfo(out).size(), 0);
+    else
+        QVERIFY2(!QFileInfo::exists(out), "a failed run left an output file");
+    QCOMPARE(QDir(chosen).entryList(QDir::Files), run.contains(QLatin1String("descriptor"))
+                                                      ? QStringList{QStringLiteral("out.zip")}
+                                                      : QStringList());
+
+    // Nothing of the message is left in the work root, under a name or in
+    // the blocks of a stage.
+    QCOMPARE(workFoldersLeft(), QStringList());
+    for (const auto &[path, held] : unlinked()) {
+        if (path.startsWith(f.workRoot))
+            QVERIFY2(!held, qPrintable(path));
+    }
+    const QString scratch = m_files->filePath(QStringLiteral("unpacked"));
+    for (int i = 0; i < f.linked.size(); ++i)
+        QVERIFY2(!givesTheMessageAway(links + QLatin1Char('/') + QString::number(i), scratch),
+                 qPrintable(f.linked.at(i)));
 }
 
 // A device without end (or a pipe from a program that never stops) is read
