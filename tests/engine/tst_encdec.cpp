@@ -1145,6 +1145,9 @@ void TstEncDec::failureMidRun_data()
     QTest::newRow("decrypt: deciphered stage not written")
         << "decrypt" << Operation::Decipher << 1 << int(FILECIPHER_TARGET_UNWRITABLE) << ciphering
         << Outcome::FileError;
+    QTest::newRow("decrypt: key derivation fails")
+        << "decrypt" << Operation::Decipher << 1 << int(FILECIPHER_KDF_FAILED)
+        << PT(148) + nl + PT(152) << Outcome::Failed;
     QTest::newRow("decrypt: no compression buffers")
         << "decrypt" << Operation::CompressionBuffers << 1 << 1 << PT(63) << Outcome::Failed;
     QTest::newRow("decrypt: decompressed stage not named")
