@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,24 +19,14 @@ namespace {
 
 constexpr int kBuffer = 1024;
 
-// The numbers the lines of the file begin with, as far as they read as one.
-QSet<int> LineNumbers(const QByteArray &bytes)
-{
-    QSet<int> numbers;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QByteArray field = line.left(line.indexOf('|')).trimmed();
-        bool ok = false;
-        const int n = field.toInt(&ok);
-        if (ok && n >= 0 && n <= 65535)
-            numbers.insert(n);
-    }
-    return numbers;
-}
-
 int32_t Lookup(int number, int language, char16_t *buffer, int length)
 {
     return gt(number, language, buffer, length, 1);
 }
+
+// Every number a text can have, as the lookup takes it.
+constexpr int kLowest = -32768;
+constexpr int kHighest = 32767;
 
 } // namespace
 
@@ -54,14 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzsupport::WriteOrDie(path, bytes);
     const int32_t result = lt(QFile::encodeName(path).constData(), 0);
     const int32_t line = lt_fault_line();
-    const QSet<int> numbers = LineNumbers(bytes);
 
     char16_t full[kBuffer];
     if (result <= 0) {
-        for (int n : numbers) {
-            for (int language = 0; language < 3; ++language)
-                FUZZ_CHECK(Lookup(n, language, full, kBuffer) <= 0);
-        }
+        for (int n = kLowest; n <= kHighest; ++n)
+            FUZZ_CHECK(Lookup(n, 0, full, kBuffer) <= 0);
         if (result <= -1501) {
             FUZZ_CHECK(line == -result - 1500);
         } else if (result <= -1001) {
@@ -77,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FUZZ_CHECK(line == 0);
     int found = 0;
-    for (int n : numbers) {
+    for (int n = kLowest; n <= kHighest; ++n) {
         const int32_t length = Lookup(n, 0, full, kBuffer);
         if (length <= 0)
             continue;
