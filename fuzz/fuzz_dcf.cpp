@@ -84,7 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const int32_t result = dcf(source8.constData(), target8.constData(), 0);
     const Reference ref = Decode(data, size);
-    FUZZ_CHECK_MSG(result == ref.result,
+    // Where a stream passes the limit and is also broken further on, which
+    // is noticed first depends on how much output each decoder call is
+    // given room for: the decoder works a block ahead of what it hands out.
+    // Both are refusals; otherwise the two must agree exactly.
+    const bool eitherTooLarge = result == PACKLIB_TOO_LARGE || ref.result == PACKLIB_TOO_LARGE;
+    const bool bothRefuse = result != PACKLIB_OK && ref.result != PACKLIB_OK;
+    FUZZ_CHECK_MSG(result == ref.result || (eitherTooLarge && bothRefuse),
                    QStringLiteral("dcf %1, reference %2").arg(result).arg(ref.result));
     if (result == PACKLIB_OK) {
         QFile out(target);
