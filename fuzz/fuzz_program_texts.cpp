@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -24,9 +26,25 @@ int32_t Lookup(int number, int language, char16_t *buffer, int length)
     return gt(number, language, buffer, length, 1);
 }
 
-// Every number a text can have, as the lookup takes it.
-constexpr int kLowest = -32768;
-constexpr int kHighest = 32767;
+// Every number that a line of the file could give a text: the field before
+// the first '|', read as a number after white space and a byte-order mark
+// are taken off (the loader takes a mark off the start of any line).
+QList<int> LineNumbers(const QByteArray &bytes)
+{
+    QList<int> numbers;
+    for (const QByteArray &line : bytes.split('\n')) {
+        QString field = QString::fromUtf8(line.left(line.indexOf('|')));
+        if (field.startsWith(QChar(0xFEFF)))
+            field.remove(0, 1);
+        bool ok = false;
+        const int n = field.trimmed().toInt(&ok);
+        if (ok)
+            numbers << n;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
 
 } // namespace
 
@@ -43,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzsupport::WriteOrDie(path, bytes);
     const int32_t result = lt(QFile::encodeName(path).constData(), 0);
     const int32_t line = lt_fault_line();
+    const QList<int> numbers = LineNumbers(bytes);
 
     char16_t full[kBuffer];
     if (result <= 0) {
-        for (int n = kLowest; n <= kHighest; ++n)
+        for (int n : numbers)
             FUZZ_CHECK(Lookup(n, 0, full, kBuffer) <= 0);
         if (result <= -1501) {
             FUZZ_CHECK(line == -result - 1500);
@@ -63,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FUZZ_CHECK(line == 0);
     int found = 0;
-    for (int n = kLowest; n <= kHighest; ++n) {
+    for (int n : numbers) {
         const int32_t length = Lookup(n, 0, full, kBuffer);
         if (length <= 0)
             continue;

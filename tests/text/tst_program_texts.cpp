@@ -86,6 +86,12 @@ private slots:
         QTest::newRow("number beyond 16 bits") << QByteArray("40000|a|b\n") << -12 << 1;
         QTest::newRow("pipe inside a text") << QByteArray("1|a|b|c|d\n") << -12 << 1;
 
+        // The loader reads at most 8 MiB, plus one byte to tell a longer file.
+        const QByteArray text = "1|a|b\n";
+        const QByteArray filling(8 * 1024 * 1024 - text.size() - 1, '#');
+        QTest::newRow("exactly the size bound") << text + filling + "\n" << 1 << 0;
+        QTest::newRow("one byte past the size bound") << text + filling + "\n\n" << -3 << 0;
+
         QTest::newRow("too long at line 500") << commentLines(499) + "1|" + longText + "|b\n" << -1500 << 500;
         QTest::newRow("too long at line 501") << commentLines(500) + "1|" + longText + "|b\n" << -10 << 501;
         QTest::newRow("missing at line 500") << commentLines(499) + "9|only\n" << -1000 << 500;
@@ -116,6 +122,8 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.dat")));
         QCOMPARE(lt(m_dir.filePath(QStringLiteral("folder.dat")).toUtf8().constData(), 0), -1);
         QCOMPARE(lt(nullptr, 0), -1);
+        // A device that never ends is read no further than the bound.
+        QCOMPARE(lt("/dev/zero", 0), -3);
     }
 
     void lookup_data()

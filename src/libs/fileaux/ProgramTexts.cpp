@@ -140,8 +140,10 @@ int32_t lt(const char *path, int32_t /*mode: no modes are defined; always 0*/)
     if (!file.open(QIODevice::ReadOnly))
         return kCannotOpen;
     // Read one byte past the bound so that an oversized file (or an endless
-    // device) is recognised without being read whole.
-    const QByteArray data = file.read(kMaxFileSize + 1);
+    // device) is recognised without being read whole. A file that tells its
+    // size gets a buffer of that size, not one of the bound.
+    const qint64 room = file.isSequential() ? kMaxFileSize : std::min(file.size(), kMaxFileSize);
+    const QByteArray data = file.read(room + 1);
     if (file.error() != QFileDevice::NoError)
         return kReadError;
     if (data.size() > kMaxFileSize)
