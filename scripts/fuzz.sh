@@ -19,9 +19,9 @@ cd "$(dirname "$0")/.."
 
 targets=(message_file container dcf cipher_mutations program_texts settings)
 build="${SEALPOST_SANITIZE_BUILD_DIR:-build-sanitize}"
-# One execution may take a few seconds on a slow machine; none may ask for
-# more than 1.5 GB (a key derivation at the format's largest cost would).
-limits=(-timeout=30 -rss_limit_mb=1536)
+# One execution may take a few seconds on a slow machine, and none may need
+# a gigabyte: a key derivation at the format's largest cost would (1 GiB).
+limits=(-timeout=30 -rss_limit_mb=1024)
 
 usage() {
     echo "usage: $0 --list | TARGET SECONDS | --replay [TARGET...]" >&2
