@@ -214,6 +214,16 @@ bool HoldsPlainValue(QStringView line)
         || !HoldsTypedValue(line.sliced(scan.equals + 1, scan.end - scan.equals - 1));
 }
 
+// A key name with no empty part between its separators ('/' and '\' both
+// separate). The settings object takes "a/" as a group "a" with a key without
+// a name, and writes that back as a line without a key, which no reader takes.
+bool IsPlainKeyName(const QString &name)
+{
+    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
+    return std::none_of(parts.cbegin(), parts.cend(),
+                        [](const QString &part) { return part.trimmed().isEmpty(); });
+}
+
 bool IsWellFormed(const QByteArray &data)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -234,7 +244,7 @@ bool IsWellFormed(const QByteArray &data)
         if (line.startsWith(u'['))
             return line.size() > 2 && line.endsWith(u']');
         const qsizetype equals = line.indexOf(u'=');
-        return equals > 0 && !line.first(equals).trimmed().isEmpty();
+        return equals > 0 && IsPlainKeyName(line.first(equals).trimmed());
     });
 }
 
