@@ -214,9 +214,10 @@ bool HoldsPlainValue(QStringView line)
         || !HoldsTypedValue(line.sliced(scan.equals + 1, scan.end - scan.equals - 1));
 }
 
-// A key name with no empty part between its separators ('/' and '\' both
-// separate). The settings object takes "a/" as a group "a" with a key without
-// a name, and writes that back as a line without a key, which no reader takes.
+// A key or section name with no empty part between its separators ('/' and
+// '\' both separate). The settings object takes the key "a/" as a group "a"
+// with a key without a name, and the section "[a//b]" as the group "a/b",
+// and writes them back in a form that it then cannot read.
 bool IsPlainKeyName(const QString &name)
 {
     const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
@@ -242,7 +243,8 @@ bool IsWellFormed(const QByteArray &data)
         if (line.startsWith(u'#'))
             return true;
         if (line.startsWith(u'['))
-            return line.size() > 2 && line.endsWith(u']');
+            return line.size() > 2 && line.endsWith(u']')
+                && IsPlainKeyName(line.sliced(1, line.size() - 2));
         const qsizetype equals = line.indexOf(u'=');
         return equals > 0 && IsPlainKeyName(line.first(equals).trimmed());
     });

@@ -236,11 +236,13 @@ private slots:
             << language + "DE\rnote=@Point(1 2)\n";
         QTest::newRow("value carried on by a backslash") << language + "\\\nx=@ByteArray(DE)\n";
         QTest::newRow("quotes carried on to the next line") << language + "\"DE\nx=\"\n";
-        // Key names that the settings object would write back as a line
-        // without a key, which it then cannot read.
+        // Key and section names that the settings object would write back
+        // in a form it then cannot read.
         QTest::newRow("key ending in a separator") << language + "DE\nnote/=1\n";
         QTest::newRow("key ending in a backslash") << language + "DE\nnote\\=1\n";
         QTest::newRow("key with an empty part") << language + "DE\na//b=1\n";
+        QTest::newRow("section with an empty part")
+            << language + "DE\n[Se//x]\nSealpost\\SLP\\Language=EN\n";
     }
 
     void damagedFileLeftUntouched()
