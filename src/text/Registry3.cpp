@@ -214,13 +214,53 @@ bool HoldsPlainValue(QStringView line)
         || !HoldsTypedValue(line.sliced(scan.equals + 1, scan.end - scan.equals - 1));
 }
 
-// A key or section name with no empty part between its separators ('/' and
-// '\' both separate). The settings object takes the key "a/" as a group "a"
-// with a key without a name, and the section "[a//b]" as the group "a/b",
-// and writes them back in a form that it then cannot read.
-bool IsPlainKeyName(const QString &name)
+// The number spelled by `count` hexadecimal digits at `at`; -1 when there
+// are not that many.
+int HexNumber(QStringView text, qsizetype at, int count)
 {
-    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = HexDigit(text[at + i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// A key or section name as the settings object reads it: "%XX" and
+// "%UXXXX" stand for the character of that code, and '\' separates like '/'.
+QString UnescapedName(QStringView name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == u'%') {
+            if (i + 1 < name.size() && name[i + 1] == u'U') {
+                if (const int code = HexNumber(name, i + 2, 4); code >= 0) {
+                    out += QChar(static_cast<char16_t>(code));
+                    i += 5;
+                    continue;
+                }
+            } else if (const int code = HexNumber(name, i + 1, 2); code >= 0) {
+                out += QChar(static_cast<char16_t>(code));
+                i += 2;
+                continue;
+            }
+        }
+        out += name[i] == u'\\' ? QChar(u'/') : name[i];
+    }
+    return out;
+}
+
+// A key or section name with no empty part between its separators. The
+// settings object takes the key "a/" (or "a\", or "a%2F") as a group "a" with
+// a key without a name, and the section "[a//b]" as the group "a/b", and
+// writes them back in a form that it then cannot read.
+bool IsPlainKeyName(QStringView name)
+{
+    const QStringList parts = UnescapedName(name).split(u'/');
     return std::none_of(parts.cbegin(), parts.cend(),
                         [](const QString &part) { return part.trimmed().isEmpty(); });
 }
@@ -242,9 +282,12 @@ bool IsWellFormed(const QByteArray &data)
             return false;
         if (line.startsWith(u'#'))
             return true;
-        if (line.startsWith(u'['))
-            return line.size() > 2 && line.endsWith(u']')
-                && IsPlainKeyName(line.sliced(1, line.size() - 2));
+        // A section's name ends at its first ']', and nothing may follow.
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            return close > 1 && close == line.size() - 1
+                && IsPlainKeyName(QStringView(line).sliced(1, close - 1));
+        }
         const qsizetype equals = line.indexOf(u'=');
         return equals > 0 && IsPlainKeyName(line.first(equals).trimmed());
     });

@@ -243,6 +243,10 @@ private slots:
         QTest::newRow("key with an empty part") << language + "DE\na//b=1\n";
         QTest::newRow("section with an empty part")
             << language + "DE\n[Se//x]\nSealpost\\SLP\\Language=EN\n";
+        QTest::newRow("separator written as an escape") << language + "DE\nnote%2F=1\n";
+        QTest::newRow("separator written as a long escape") << language + "DE\nnote%U002f=1\n";
+        QTest::newRow("section closed before its end")
+            << language + "DE\n[Se\\x]y]\nSealpost\\SLP\\Language=EN\n";
     }
 
     void damagedFileLeftUntouched()
