@@ -280,8 +280,12 @@ bool IsWellFormed(const QByteArray &data)
         // Section and '#' lines too: the INI reader looks for a key in every line.
         if (!HoldsPlainValue(raw))
             return false;
-        if (line.startsWith(u'#'))
-            return true;
+        // A '#' line is no comment for the settings object: with a '=' in
+        // it, it is a key like any other.
+        if (line.startsWith(u'#')) {
+            const qsizetype equals = line.indexOf(u'=');
+            return equals < 0 || IsPlainKeyName(QStringView(line).first(equals).trimmed());
+        }
         // A section's name ends at its first ']', and nothing may follow.
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');

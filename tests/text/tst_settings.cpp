@@ -245,6 +245,7 @@ private slots:
             << language + "DE\n[Se//x]\nSealpost\\SLP\\Language=EN\n";
         QTest::newRow("separator written as an escape") << language + "DE\nnote%2F=1\n";
         QTest::newRow("separator written as a long escape") << language + "DE\nnote%U002f=1\n";
+        QTest::newRow("key after a hash sign ending in a separator") << language + "DE\n#note\\=1\n";
         QTest::newRow("section closed before its end")
             << language + "DE\n[Se\\x]y]\nSealpost\\SLP\\Language=EN\n";
     }
