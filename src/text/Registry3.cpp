@@ -303,7 +303,8 @@ enum class StoreState { Absent, Readable, Unreadable, Damaged };
 // object skips lines it cannot parse and would write the file back without
 // them, so a damaged or unreadable file must be recognised first and then
 // left alone.
-StoreState CheckStore(const QString &path)
+// `contents`, when given, receives the file's bytes.
+StoreState CheckStore(const QString &path, QByteArray *contents = nullptr)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -316,7 +317,28 @@ StoreState CheckStore(const QString &path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return StoreState::Unreadable;
+    if (contents)
+        *contents = data;
     return IsWellFormed(data) ? StoreState::Readable : StoreState::Damaged;
+}
+
+// The settings object writes back what it understood of a file, in its own
+// form, and a file it misread can come out in a form that no reader takes.
+// Such a rewrite is undone: the file gets its earlier bytes back (or goes,
+// when there was none before), so that a damaged file stays as the user left
+// it. True when the rewritten file is readable.
+bool RewriteKeptReadable(const QString &path, StoreState before, const QByteArray &earlier)
+{
+    if (CheckStore(path) == StoreState::Readable)
+        return true;
+    if (before == StoreState::Absent) {
+        QFile::remove(path);
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(earlier);
+    }
+    return false;
 }
 
 bool KeyExists(const QSettings &settings, const QString &group)
@@ -349,7 +371,9 @@ QString RegistrySetValue(quint32 branch, const QString &keyPath, const QString &
     if (path.isEmpty())
         return KeyNotCreatable(kPathNotFound);
 
-    switch (CheckStore(path)) {
+    QByteArray earlier;
+    const StoreState before = CheckStore(path, &earlier);
+    switch (before) {
     case StoreState::Unreadable:
         return KeyNotCreatable(kAccessDenied);
     case StoreState::Damaged:
@@ -375,6 +399,8 @@ QString RegistrySetValue(quint32 branch, const QString &keyPath, const QString &
         settings.sync();
         switch (settings.status()) {
         case QSettings::NoError:
+            if (!RewriteKeptReadable(path, before, earlier))
+                return KeyNotCreatable(kStoreDamaged);
             code = kSuccess;
             break;
         case QSettings::AccessError:

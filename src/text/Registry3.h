@@ -16,7 +16,8 @@ QString SettingsFilePath();
 
 // Stores value under keyPath (key names joined by backslashes, each an INI group),
 // creating the key if needed. A settings file that cannot be read or parsed
-// is never rewritten: the key is reported as not creatable instead.
+// is never rewritten, and a rewrite that would leave the file unreadable is
+// undone: the key is reported as not creatable instead.
 QString RegistrySetValue(quint32 branch, const QString &keyPath, const QString &valueName,
                          const QString &value);
 // Reads the value named valueName under keyPath into value; trailing

@@ -269,6 +269,20 @@ private slots:
         QCOMPARE(readAll(settingsFile()), content);
     }
 
+    // A file that passes the check but that the settings object misreads
+    // (here: quotes, escapes and a zero character in a key) would come out
+    // of a rewrite in a form it cannot read: the rewrite is undone.
+    void misreadFilePutBack()
+    {
+        const QByteArray content = QByteArray("\"(\\f\\(=x]\"\"\"u/p\"\"3\\(f\\\\x=\\(\\fp\"\"\"V]=\"u")
+                                   + '\0' + QByteArray("=@@\f\n");
+        QVERIFY(writeAll(settingsFile(), content));
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("DE")),
+                 QStringLiteral("1009 Unable to create (or find) key.  "
+                                "The settings file cannot be read and was left unchanged.\r\n"));
+        QCOMPARE(readAll(settingsFile()), content);
+    }
+
     // An at sign is ordinary text unless it starts a value: the settings
     // object writes a leading one doubled, and reads it back single.
     void atSignInOrdinaryValue_data()
