@@ -326,10 +326,12 @@ StoreState CheckStore(const QString &path, QByteArray *contents = nullptr)
 // form, and a file it misread can come out in a form that no reader takes.
 // Such a rewrite is undone: the file gets its earlier bytes back (or goes,
 // when there was none before), so that a damaged file stays as the user left
-// it. True when the rewritten file is readable.
+// it. True when the file is readable afterwards, or untouched.
 bool RewriteKeptReadable(const QString &path, StoreState before, const QByteArray &earlier)
 {
-    if (CheckStore(path) == StoreState::Readable)
+    QByteArray now;
+    const StoreState after = CheckStore(path, &now);
+    if (after == StoreState::Readable || (after == before && now == earlier))
         return true;
     if (before == StoreState::Absent) {
         QFile::remove(path);
@@ -396,11 +398,13 @@ QString RegistrySetValue(quint32 branch, const QString &keyPath, const QString &
         code = kInvalidParameter;
     } else {
         settings.setValue(group + u'/' + valueName, value);
+        // The settings object writes the file even when it finds fault with
+        // what it read.
         settings.sync();
+        if (!RewriteKeptReadable(path, before, earlier))
+            return KeyNotCreatable(kStoreDamaged);
         switch (settings.status()) {
         case QSettings::NoError:
-            if (!RewriteKeptReadable(path, before, earlier))
-                return KeyNotCreatable(kStoreDamaged);
             code = kSuccess;
             break;
         case QSettings::AccessError:

@@ -272,12 +272,28 @@ private slots:
     // A file that passes the check but that the settings object misreads
     // (here: quotes, escapes and a zero character in a key) would come out
     // of a rewrite in a form it cannot read: the rewrite is undone.
+    void misreadFilePutBack_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("zero character in a key")
+            << QByteArray("\"(\\f\\(=x]\"\"\"u/p\"\"3\\(f\\\\x=\\(\\fp\"\"\"V]=\"u") + '\0'
+                   + QByteArray("=@@\f\n");
+        // The settings object finds fault with this one, and writes it anyway.
+        QTest::newRow("control characters and brackets in keys") << QByteArray::fromHex(
+            "223d785d222222752f702222365c28665c5c783d5c285c66700100085b5365616c706f73744170705d0a536561"
+            "6c706f73745c0c222222565d3d225b5365616c706f73744170705d0a5365616c706f73745c534c505c4c616e67"
+            "756167653d444c0a5b53293b5b4170705d0a534c674467653d3d440a616167653d75003d5040290e");
+    }
+
     void misreadFilePutBack()
     {
-        const QByteArray content = QByteArray("\"(\\f\\(=x]\"\"\"u/p\"\"3\\(f\\\\x=\\(\\fp\"\"\"V]=\"u")
-                                   + '\0' + QByteArray("=@@\f\n");
+        QFETCH(QByteArray, content);
         QVERIFY(writeAll(settingsFile(), content));
-        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("DE")),
+        // Read first, as the program reads its language at start.
+        const QString key = QStringLiteral("SealpostApp\\Sealpost\\SLP");
+        QString value;
+        RegistryGetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"), value);
+        QCOMPARE(RegistrySetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"), QStringLiteral("DE")),
                  QStringLiteral("1009 Unable to create (or find) key.  "
                                 "The settings file cannot be read and was left unchanged.\r\n"));
         QCOMPARE(readAll(settingsFile()), content);
