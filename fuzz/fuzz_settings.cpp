@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                        Language::strSettingsKey,
                                                        QStringLiteral("Language"), value);
     if (after == bytes) {
-        // Not rewritten: what is read is what was read before.
+        // Not rewritten, or the rewrite was undone: what is read is what was
+        // read before, once the settings object no longer takes the file for
+        // the one it wrote itself.
+        GiveNewTime(path);
         FUZZ_CHECK(Language::GetSavedLanguage() == saved);
     } else {
         FUZZ_CHECK_MSG(status.startsWith(QLatin1Char('0')), status);
