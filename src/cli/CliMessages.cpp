@@ -26,11 +26,6 @@ void PrintError(const QString &text)
     std::fflush(stderr);
 }
 
-QString CliText(const char *english, const char *german)
-{
-    return QString::fromUtf8(Language::intLanguage == Language::intGerman ? german : english);
-}
-
 platform::Button CliMessages::show(QWidget *, const QString &, const QString &text,
                                    platform::Buttons buttons, platform::Icon,
                                    platform::Button defaultButton)

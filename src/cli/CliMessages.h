@@ -22,7 +22,4 @@ public:
 // Writes one message (any number of lines) to standard error.
 void PrintError(const QString &text);
 
-// A text of the command line's own, in the language of the program texts.
-QString CliText(const char *english, const char *german);
-
 } // namespace cli

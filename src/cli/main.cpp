@@ -181,8 +181,7 @@ bool WriteOut(const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            cli::PrintError(cli::CliText("Standard output could not be written:",
-                                         "Die Standardausgabe konnte nicht geschrieben werden:")
+            cli::PrintError(PT(428)
                             + QLatin1Char('\n') + SystemError(n < 0 ? errno : EIO));
             return false;
         }
@@ -230,10 +229,7 @@ int ObtainKey(const CommandLine &line, QString &key)
             return ExitFileError;
         }
         if (othersCanRead)
-            cli::PrintError(cli::CliText("Warning: other users can read the key file. Make it "
-                                         "readable by you alone (chmod 600):",
-                                         "Warnung: Andere Benutzer können die Schlüsseldatei "
-                                         "lesen. Machen Sie sie nur für Sie lesbar (chmod 600):")
+            cli::PrintError(PT(429)
                             + QLatin1Char(' ') + path);
     } else if (environmentHasKey) {
         raw.swap(fromEnvironment);
@@ -330,12 +326,7 @@ int Encrypt(const CommandLine &line, const QString &key)
         return ExitFor(outcome);
     if (const int error = output.keep()) {
         if (error == ENOENT)
-            cli::PrintError(cli::CliText("The output file was removed or replaced while the "
-                                         "message was being encrypted. The encrypted message "
-                                         "was not kept:",
-                                         "Die Ausgabedatei wurde entfernt oder ersetzt, während "
-                                         "die Nachricht verschlüsselt wurde. Die verschlüsselte "
-                                         "Nachricht wurde nicht behalten:")
+            cli::PrintError(PT(430)
                             + QLatin1Char('\n') + out);
         else
             cli::PrintError(PT(86) + QLatin1Char(' ') + QFileInfo(out).absolutePath()
@@ -401,12 +392,14 @@ int main(int argc, char *argv[])
     platform::install(replacement);
 
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 2 && args.at(1) == QLatin1String("--version"))
-        return WriteOrFail(QByteArrayLiteral("sealpost-cli " SEALPOST_VERSION "\n"));
-    if (args.size() == 2 && AsksForHelp(args.at(1))) {
+    const bool asksForVersion = args.size() == 2 && args.at(1) == QLatin1String("--version");
+    if (asksForVersion || (args.size() == 2 && AsksForHelp(args.at(1)))) {
+        // Without a key or a run, in English; the texts are needed only to
+        // report a failed write.
         if (Language::LoadProgramText(QStringLiteral("slp.dat")))
             Language::intLanguage = 0;
-        return WriteOrFail(Usage().toUtf8());
+        return WriteOrFail(asksForVersion ? QByteArrayLiteral("sealpost-cli " SEALPOST_VERSION "\n")
+                                          : Usage().toUtf8());
     }
 
     // Program texts in the language the window was last used in.

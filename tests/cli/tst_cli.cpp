@@ -286,8 +286,7 @@ void TstCli::keySources()
         QCOMPARE(r.out, QByteArray::number(CRC::KeyChecksum(QString::fromUtf8(usedKey))) + '\n');
         if (warned) {
             // One line that names the file; the key is used all the same.
-            QVERIFY2(r.err.endsWith(' ' + QFile::encodeName(keyPath) + '\n'), r.err.constData());
-            QCOMPARE(r.err.count('\n'), 1);
+            QCOMPARE(r.err, PT(429).toUtf8() + ' ' + QFile::encodeName(keyPath) + '\n');
         } else {
             QVERIFY2(r.err.isEmpty(), r.err.constData());
         }
@@ -607,8 +606,7 @@ void TstCli::standardOutputWriteFailures()
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
     });
     QCOMPARE(r.code, 5);
-    QVERIFY2(r.err.endsWith(QByteArray(std::strerror(ENOSPC)) + '\n'), r.err.constData());
-    QCOMPARE(r.err.count('\n'), 2);
+    QCOMPARE(r.err, PT(428).toUtf8() + '\n' + QByteArray(std::strerror(ENOSPC)) + '\n');
 }
 
 void TstCli::decryptFailures_data()
