@@ -8,8 +8,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +120,25 @@ private slots:
         }
     }
 
+    // System files report a size of 0 and still hold text: a child's
+    // environment, seen through /proc, holds one program text here.
+    void loadFileThatReportsNoSize()
+    {
+        if (!QFileInfo(QStringLiteral("/proc/self/environ")).exists())
+            QSKIP("no /proc here");
+        QProcess child;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("#"), QStringLiteral("\n1|a|b\n#"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted());
+        const QByteArray environ = "/proc/" + QByteArray::number(child.processId()) + "/environ";
+        QCOMPARE(QFileInfo(QString::fromLatin1(environ)).size(), 0);
+        QCOMPARE(lt(environ.constData(), 0), 1);
+        child.kill();
+        child.waitForFinished();
+    }
+
     void loadUnreadable()
     {
         QCOMPARE(lt(m_dir.filePath(QStringLiteral("absent.dat")).toUtf8().constData(), 0), -1);
@@ -124,6 +147,10 @@ private slots:
         QCOMPARE(lt(nullptr, 0), -1);
         // A device that never ends is read no further than the bound.
         QCOMPARE(lt("/dev/zero", 0), -3);
+        // A FIFO that nobody writes to reads as empty instead of hanging.
+        const QByteArray fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("fifo.dat")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(lt(fifo.constData(), 0), -6);
     }
 
     void lookup_data()

@@ -10,8 +10,9 @@
 
 #include "fileaux.h"
 
+#include "libs/posixio/posixio.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -29,6 +30,7 @@ constexpr int kRequiredLanguages = 2;  // English and German must be given
 // Far more than every 16-bit number in three languages needs in practice; a
 // larger file is not a program-text file and is not read into memory.
 constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
+constexpr qint64 kReadPiece = 64 * 1024;
 // The highest line the "too long" and "missing" codes can carry.
 constexpr int kMaxEncodedLine = 500;
 
@@ -136,16 +138,25 @@ int32_t lt(const char *path, int32_t /*mode: no modes are defined; always 0*/)
     if (path == nullptr)
         return kCannotOpen;
 
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting on a FIFO (one without a writer reads as empty).
+    posixio::Fd file;
+    if (posixio::openForReading(path, file) != 0)
         return kCannotOpen;
-    // Read one byte past the bound so that an oversized file (or an endless
-    // device) is recognised without being read whole. A file that tells its
-    // size gets a buffer of that size, not one of the bound.
-    const qint64 room = file.isSequential() ? kMaxFileSize : std::min(file.size(), kMaxFileSize);
-    const QByteArray data = file.read(room + 1);
-    if (file.error() != QFileDevice::NoError)
-        return kReadError;
+    // Read in pieces, and stop one piece past the bound, so that an oversized
+    // file (or an endless device) is recognised without being read whole and
+    // a small file needs no buffer of the bound's size. The size a file
+    // reports is not trusted: system files report none.
+    QByteArray data;
+    while (data.size() <= kMaxFileSize) {
+        const qsizetype had = data.size();
+        data.resize(had + kReadPiece);
+        const ssize_t got = posixio::readFull(file.get(), data.data() + had, kReadPiece);
+        if (got < 0)
+            return kReadError;
+        data.resize(had + got);
+        if (got < kReadPiece)
+            break;
+    }
     if (data.size() > kMaxFileSize)
         return kTooMuchText;
     if (data.isEmpty() || data == "\xEF\xBB\xBF")
