@@ -1,5 +1,7 @@
 #include "text/Registry3.h"
 
+#include "libs/posixio/posixio.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,11 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Registry3 {
 
@@ -322,6 +328,29 @@ StoreState CheckStore(const QString &path, QByteArray *contents = nullptr)
     return IsWellFormed(data) ? StoreState::Readable : StoreState::Damaged;
 }
 
+// Replaces the file's contents by `bytes` through a new file beside it,
+// renamed over it only once every byte is written and synced: a write that
+// fails (a full disk, a size limit) leaves the file as it was, never cut
+// short. The settings object's own saving cannot be relied on for that, as
+// it reports a cut-off write as done. The new file keeps the old one's mode.
+bool ReplaceWhole(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray aside = target + ".XXXXXX";
+    const int fd = ::mkstemp(aside.data());
+    if (fd < 0)
+        return false;
+    posixio::Fd file(fd);
+    struct stat st {};
+    bool written = ::stat(target.constData(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0
+                   && posixio::writeFull(fd, bytes.constData(), static_cast<size_t>(bytes.size()))
+                   && ::fsync(fd) == 0 && file.close() == 0;
+    if (written && ::rename(aside.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(aside.constData());
+    return false;
+}
+
 // The settings object writes back what it understood of a file, in its own
 // form, and a file it misread can come out in a form that no reader takes.
 // Such a rewrite is undone: the file gets its earlier bytes back (or goes,
@@ -336,9 +365,7 @@ bool RewriteKeptReadable(const QString &path, StoreState before, const QByteArra
     if (before == StoreState::Absent) {
         QFile::remove(path);
     } else {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(earlier);
+        ReplaceWhole(path, earlier);
     }
     return false;
 }

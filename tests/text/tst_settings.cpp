@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <memory>
 
 using Registry3::HKEY_CURRENT_USER;
@@ -297,6 +300,41 @@ private slots:
                  QStringLiteral("1009 Unable to create (or find) key.  "
                                 "The settings file cannot be read and was left unchanged.\r\n"));
         QCOMPARE(readAll(settingsFile()), content);
+    }
+
+    // When the undo itself cannot be written (here a file-size limit below
+    // the earlier file, which held a long comment the settings object drops),
+    // the file is never left cut short: it stays as the settings object
+    // wrote it, whole.
+    void failedUndoLeavesNoCutFile()
+    {
+        const QByteArray content = QByteArray::fromHex(
+            "223d785d222222752f702222365c28665c5c783d5c285c66700100085b5365616c706f73744170705d0a536561"
+            "6c706f73745c0c222222565d3d225b5365616c706f73744170705d0a5365616c706f73745c534c505c4c616e67"
+            "756167653d444c0a5b53293b5b4170705d0a534c674467653d3d440a616167653d75003d5040290e")
+            + "\n;" + QByteArray(3000, 'c') + "\n";
+        QVERIFY(writeAll(settingsFile(), content));
+        const QString key = QStringLiteral("SealpostApp\\Sealpost\\SLP");
+        QString value;
+        RegistryGetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"), value);
+
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct sigaction ignore {}, savedAction {};
+        ignore.sa_handler = SIG_IGN;
+        QCOMPARE(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString status =
+            RegistrySetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"), QStringLiteral("DE"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::sigaction(SIGXFSZ, &savedAction, nullptr);
+
+        QVERIFY(status.startsWith(QLatin1String("1009 ")));
+        const QByteArray after = readAll(settingsFile());
+        QVERIFY(!after.isEmpty() && after.size() < 1024);
+        QVERIFY2(!content.startsWith(after), after.constData());
     }
 
     // An at sign is ordinary text unless it starts a value: the settings
