@@ -335,7 +335,9 @@ StoreState CheckStore(const QString &path, QByteArray *contents = nullptr)
 // it reports a cut-off write as done. The new file keeps the old one's mode.
 bool ReplaceWhole(const QString &path, const QByteArray &bytes)
 {
-    const QByteArray target = QFile::encodeName(path);
+    // A settings file that is a link stays one: the file it names is replaced.
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QByteArray target = QFile::encodeName(resolved.isEmpty() ? path : resolved);
     QByteArray aside = target + ".XXXXXX";
     const int fd = ::mkstemp(aside.data());
     if (fd < 0)

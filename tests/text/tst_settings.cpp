@@ -278,19 +278,32 @@ private slots:
     void misreadFilePutBack_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("throughLink");
         QTest::newRow("zero character in a key")
             << QByteArray("\"(\\f\\(=x]\"\"\"u/p\"\"3\\(f\\\\x=\\(\\fp\"\"\"V]=\"u") + '\0'
-                   + QByteArray("=@@\f\n");
+                   + QByteArray("=@@\f\n") << false;
         // The settings object finds fault with this one, and writes it anyway.
         QTest::newRow("control characters and brackets in keys") << QByteArray::fromHex(
             "223d785d222222752f702222365c28665c5c783d5c285c66700100085b5365616c706f73744170705d0a536561"
             "6c706f73745c0c222222565d3d225b5365616c706f73744170705d0a5365616c706f73745c534c505c4c616e67"
-            "756167653d444c0a5b53293b5b4170705d0a534c674467653d3d440a616167653d75003d5040290e");
+            "756167653d444c0a5b53293b5b4170705d0a534c674467653d3d440a616167653d75003d5040290e")
+            << false;
+        QTest::newRow("through a link") << QByteArray::fromHex(
+            "223d785d222222752f702222365c28665c5c783d5c285c66700100085b5365616c706f73744170705d0a536561"
+            "6c706f73745c0c222222565d3d225b5365616c706f73744170705d0a5365616c706f73745c534c505c4c616e67"
+            "756167653d444c0a5b53293b5b4170705d0a534c674467653d3d440a616167653d75003d5040290e")
+            << true;
     }
 
     void misreadFilePutBack()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, throughLink);
+        const QString real = QFileInfo(settingsFile()).absolutePath() + QStringLiteral("/kept.ini");
+        if (throughLink) {
+            QVERIFY(writeAll(real, content));
+            QVERIFY(QFile::link(real, settingsFile()));
+        }
         QVERIFY(writeAll(settingsFile(), content));
         // Read first, as the program reads its language at start.
         const QString key = QStringLiteral("SealpostApp\\Sealpost\\SLP");
@@ -300,6 +313,9 @@ private slots:
                  QStringLiteral("1009 Unable to create (or find) key.  "
                                 "The settings file cannot be read and was left unchanged.\r\n"));
         QCOMPARE(readAll(settingsFile()), content);
+        // A settings file that is a link stays one, and the file it names is
+        // the one put back.
+        QCOMPARE(QFileInfo(settingsFile()).isSymLink(), throughLink);
     }
 
     // When the undo itself cannot be written (here a file-size limit below
