@@ -535,14 +535,6 @@ void TstEncDec::plaintextStageWriteFailureNamesOutputFolder()
     // A file-size limit below the plaintext stage makes its write fail; the
     // message names the folder of the output file the user chose, not the
     // private work folder.
-    struct rlimit saved {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {}, savedAction {};
-    ignore.sa_handler = SIG_IGN;
-    QCOMPARE(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-
     fakes::FakeServices services;
     TestWindow window;
     window.text = QString(5000, QLatin1Char('m'));
@@ -551,10 +543,12 @@ void TstEncDec::plaintextStageWriteFailureNamesOutputFolder()
     window.key = kKey;
     window.files[1] = out;
     services.messageBox.answers << Button::No << Button::Ok;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Outcome outcome = EncryptMessage(window);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &savedAction, nullptr);
+    Outcome outcome = Outcome::Done;
+    {
+        const testfiles::FileSizeLimit limit(1024);
+        QVERIFY(limit.active());
+        outcome = EncryptMessage(window);
+    }
 
     QCOMPARE(outcome, Outcome::FileError);
     QCOMPARE(services.messageBox.shown.last().text,

@@ -40,4 +40,22 @@ QByteArray randomBytes(qsizetype n)
     return bytesFrom(*QRandomGenerator::global(), n);
 }
 
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (::getrlimit(RLIMIT_FSIZE, &m_limit) != 0
+        || ::sigaction(SIGXFSZ, &ignore, &m_action) != 0)
+        return;
+    struct rlimit small = m_limit;
+    small.rlim_cur = static_cast<rlim_t>(bytes);
+    m_active = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    ::sigaction(SIGXFSZ, &m_action, nullptr);
+}
+
 } // namespace testfiles

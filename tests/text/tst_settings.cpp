@@ -2,6 +2,7 @@
 // gets a fresh configuration folder.
 
 #include "libs/fileaux/fileaux.h"
+#include "support/TestFiles.h"
 #include "text/Language.h"
 #include "text/Registry3.h"
 
@@ -10,9 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -334,18 +332,13 @@ private slots:
         QString value;
         RegistryGetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"), value);
 
-        struct rlimit saved {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        struct sigaction ignore {}, savedAction {};
-        ignore.sa_handler = SIG_IGN;
-        QCOMPARE(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
-        struct rlimit small = saved;
-        small.rlim_cur = 1024;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QString status =
-            RegistrySetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"), QStringLiteral("DE"));
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::sigaction(SIGXFSZ, &savedAction, nullptr);
+        QString status;
+        {
+            const testfiles::FileSizeLimit limit(1024);
+            QVERIFY(limit.active());
+            status = RegistrySetValue(HKEY_CURRENT_USER, key, QStringLiteral("Language"),
+                                      QStringLiteral("DE"));
+        }
 
         QVERIFY(status.startsWith(QLatin1String("1009 ")));
         const QByteArray after = readAll(settingsFile());
