@@ -66,39 +66,29 @@ void Fail(const char *file, int line, const char *what, const QString &detail)
 
 const Environment &Setup()
 {
-    static Environment *environment = [] {
+    static const Environment environment = [] {
         static int argc = 1;
         static char name[] = "sealpost-fuzz";
         static char *argv[] = {name, nullptr};
         static QCoreApplication app(argc, argv);
-        static QTemporaryDir root(ScratchTemplate());
-        static auto *env = new Environment;
-        if (!root.isValid())
+        // Private folders (mode 0700), removed again when the process ends.
+        static QTemporaryDir runtime(ScratchTemplate());
+        static QTemporaryDir config(ScratchTemplate());
+        static QTemporaryDir scratch(ScratchTemplate());
+        if (!scratch.isValid())
             Fail(__FILE__, __LINE__, "a scratch folder could be made");
-        QDir dir(root.path());
-        for (const char *sub : {"runtime", "config", "scratch"})
-            dir.mkdir(QLatin1String(sub));
-        env->runtime = dir.filePath(QStringLiteral("runtime"));
-        env->config = dir.filePath(QStringLiteral("config"));
-        env->scratch = dir.filePath(QStringLiteral("scratch"));
-        ::chmod(QFile::encodeName(env->runtime).constData(), 0700);
-
         // The same preparation as the tests that run whole messages.
-        static QTemporaryDir runtime(env->runtime + QStringLiteral("/XXXXXX"));
-        static QTemporaryDir config(env->config + QStringLiteral("/XXXXXX"));
         if (!messagetest::prepare(runtime, config))
             Fail(__FILE__, __LINE__, "the program texts and the cipher could be prepared");
-        env->runtime = runtime.path();
-        env->config = config.path();
         EncDecMsg2::SetSizeLimits();
 
         platform::Services quiet;
         quiet.messageBox = &g_boxes;
         quiet.sleep = &g_sleep;
         platform::install(quiet);
-        return env;
+        return Environment{runtime.path(), config.path(), scratch.path()};
     }();
-    return *environment;
+    return environment;
 }
 
 QStringList Tree(const QString &folder)
