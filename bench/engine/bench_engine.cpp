@@ -6,8 +6,11 @@
 //
 // In-process figures leave out the key derivation (run at its cheapest cost)
 // and the fixed 100 ms waits after each temporary name (the sleep service
-// returns at once); the key derivation at its default cost is timed on its
-// own. The whole-process figures include everything. Work files live under
+// returns at once and counts them); the key derivation at its default cost is
+// timed on its own. The whole-process figures include everything, and are
+// split at the end into key derivation, the waits the same run makes
+// (counted in-process on the command line's own path: the output claimed
+// first and written through its descriptor) and the rest. Work files live under
 // $XDG_RUNTIME_DIR when it is set (a per-user tmpfs), else the temporary folder.
 
 #include "engine/EncDecMsg2.h"
@@ -31,7 +34,9 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace EncDecMsg2;
 
@@ -50,9 +55,16 @@ public:
     }
 };
 
+// Returns at once, and counts the waits asked for.
 class NoWait final : public platform::SleepService {
 public:
-    void sleep(int) override {}
+    int calls = 0;
+    int milliseconds = 0;
+    void sleep(int ms) override
+    {
+        ++calls;
+        milliseconds += ms;
+    }
 };
 
 class BenchWindow final : public MessageWindow {
@@ -296,6 +308,26 @@ int main(int argc, char **argv)
     });
     Row("EncryptMessage as a whole", tEncryptAll);
 
+    // The command line's path: the output claimed before the run and
+    // written through its descriptor. Its waits are counted here.
+    const QString claimed = path(QStringLiteral("claimed.zip"));
+    int encryptWaits = 0, encryptWaitMs = 0;
+    const double tEncryptClaimed = MedianMs(rounds, [&] {
+        QFile::remove(claimed);
+        const int fd = ::open(U8(claimed).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        window.files[1] = claimed;
+        noWait.calls = noWait.milliseconds = 0;
+        if (fd < 0 || EncryptMessage(window, fd) != Outcome::Done)
+            std::printf("  encryption through a descriptor failed\n");
+        encryptWaits = noWait.calls;
+        encryptWaitMs = noWait.milliseconds;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    window.files[1] = path(QStringLiteral("whole.zip"));
+    Row("EncryptMessage, output held open", tEncryptClaimed);
+
     // --- Stages of decryption ---------------------------------------------
     std::printf("\nDecryption stages:\n");
     const QString input = window.files[1];
@@ -350,11 +382,15 @@ int main(int argc, char **argv)
     BenchWindow reader;
     reader.files[0] = input;
     reader.folder = dir.filePath(QStringLiteral("inbox"));
+    int decryptWaits = 0, decryptWaitMs = 0;
     const double tDecryptAll = MedianMs(rounds, [&] {
         reader.files[1].clear();
+        noWait.calls = noWait.milliseconds = 0;
         DecryptDetails details;
         if (DecryptMessage(reader, &details) != Outcome::Done || details.savedPath.isEmpty())
             std::printf("  decryption failed\n");
+        decryptWaits = noWait.calls;
+        decryptWaitMs = noWait.milliseconds;
         QFile::remove(details.savedPath);
     });
     Row("DecryptMessage as a whole", tDecryptAll);
@@ -387,12 +423,17 @@ int main(int argc, char **argv)
                 PeakKiB(RUSAGE_SELF) / 1024.0);
 
     if (cliEncrypt >= 0) {
-        // Rough: the process totals less the key derivation timed here and the
-        // 100 ms waits (two temporary names to encrypt, three to decrypt);
-        // what is left includes starting the process.
-        std::printf("sealpost-cli outside key derivation and waits (rough): encrypt %.1f ms, "
-                    "decrypt %.1f ms\n",
-                    cliEncrypt - tKdf - 200.0, cliDecrypt - tKdf - 300.0);
+        // What a whole run spends beyond its floor: the measured time less the
+        // key derivation and the waits counted above; the rest includes
+        // starting the process and reading the program texts.
+        std::printf("\nsealpost-cli, whole process split:\n");
+        const auto split = [&](const char *command, double measured, int waits, int waitMs) {
+            std::printf("  %-8s measured %7.1f ms = key derivation %6.1f ms + %d temporary-name "
+                        "waits %5d ms + rest %6.1f ms\n",
+                        command, measured, tKdf, waits, waitMs, measured - tKdf - waitMs);
+        };
+        split("encrypt", cliEncrypt, encryptWaits, encryptWaitMs);
+        split("decrypt", cliDecrypt, decryptWaits, decryptWaitMs);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "util/Random.h"
 #include "util/StrProc.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace EncDecMsg2 {
@@ -154,16 +156,11 @@ QString NewTempName(const char *extension)
                                      QString::fromLatin1(extension), error);
 }
 
-// Writes the message file through the descriptor of a file its caller created
-// for the run: the header, then the ciphertext, from the file's start and cut
-// to their length. "" or the error's description.
-QString WriteThrough(int fd, const QByteArray &header, const QByteArray &cipher)
+// Writes the decoy header at the start of a file its caller created for the
+// run and holds open. "" or the error's description.
+QString WriteThrough(int fd, const QByteArray &header)
 {
-    const auto headerLength = static_cast<off_t>(header.size());
-    if (!posixio::writeFullAt(fd, header.constData(), static_cast<size_t>(header.size()), 0)
-        || !posixio::writeFullAt(fd, cipher.constData(), static_cast<size_t>(cipher.size()),
-                                 headerLength)
-        || ::ftruncate(fd, headerLength + static_cast<off_t>(cipher.size())) != 0)
+    if (!posixio::writeFullAt(fd, header.constData(), static_cast<size_t>(header.size()), 0))
         return QString::fromLocal8Bit(std::strerror(errno));
     return QString();
 }
@@ -363,31 +360,42 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     if (cipherKey.isEmpty())
         return Outcome::Refused;
 
-    // 17. Encipher straight into the output file, or into the work folder
-    // when the caller holds the output file open; wipe the compressed stage.
+    // 17. Encipher straight into the output file and wipe the compressed
+    // stage. A file the caller holds open is written through its descriptor,
+    // the ciphertext after room for the decoy header, so that the file is the
+    // only place the ciphertext is ever written.
     const bool throughDescriptor = outputFile >= 0;
-    QString cipherPath = outputPath;
-    if (throughDescriptor) {
-        cipherPath = NewTempName(ExtReceived);
-        if (cipherPath.isEmpty()) {
-            box.warning(PT(22));
-            return Outcome::FileError;
-        }
-        run.holdsCiphertext(cipherPath);
-    }
+    DecoyHeader header;
+    if (throughDescriptor)
+        header = DrawDecoyHeader();
     QByteArray key8 = cipherKey.toUtf8();
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 1, QFileInfo(packedPath).size(), 0);
     Scrub(key8);
-    const int16_t r = FileProc::EncipherFile(packedPath, cipherPath);
+    int16_t r;
+    if (throughDescriptor) {
+        const auto headerLength = static_cast<off_t>(header.bytes.size());
+        posixio::Fd packedFile;
+        if (posixio::openForReading(QFile::encodeName(packedPath).constData(), packedFile) != 0)
+            r = FILECIPHER_SOURCE_UNREADABLE;
+        else if (::ftruncate(outputFile, 0) != 0
+                 || ::lseek(outputFile, headerLength, SEEK_SET) != headerLength)
+            r = FILECIPHER_TARGET_UNWRITABLE;
+        else
+            r = FileProc::EncipherFile(packedFile.get(), outputFile, outputPath);
+    } else {
+        r = FileProc::EncipherFile(packedPath, outputPath);
+    }
     run.freeCipherBuffers();
     run.wipe(packedPath);
 
     // From here on a failed run leaves no output file: one without its
     // header, or cut short, is no message. A file the caller holds open is
-    // the caller's to remove.
+    // the caller's to remove; it is left empty.
     const auto dropOutput = [&] {
-        if (!throughDescriptor && FileProc::FileExists(outputPath))
+        if (throughDescriptor)
+            (void)::ftruncate(outputFile, 0);
+        else if (FileProc::FileExists(outputPath))
             FileProc::RemoveFile(outputPath, true, true, true);
     };
 
@@ -399,25 +407,39 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         return Outcome::Failed;
     }
 
-    // 18. Put the decoy header in front of the ciphertext.
+    // 18. Put the decoy header in front of the ciphertext: through the
+    // descriptor into the room left for it, else by writing the file anew.
     QByteArray messageFile;
-    if (r == 0) {
-        QByteArray cipher;
+    if (throughDescriptor) {
         QString error;
-        if (!FileProc::ReadBinaryFile(cipherPath, cipher, 0, error)) {
+        struct stat written {};
+        if (::fstat(outputFile, &written) != 0)
+            error = QString::fromLocal8Bit(std::strerror(errno));
+        else
+            header.setCipherLength(written.st_size - static_cast<off_t>(header.bytes.size()));
+        if (error.isEmpty())
+            error = WriteThrough(outputFile, header.bytes);
+        if (!error.isEmpty()) {
+            dropOutput();
+            box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+            return Outcome::FileError;
+        }
+        // The file written is read back once, for its randomness figure.
+        if (!FileProc::ReadBinaryFile(outputFile, outputPath, messageFile, error)) {
             dropOutput();
             box.warning(PT(47) + QLatin1Char('\n') + error);
             return Outcome::FileError;
         }
-        const QByteArray header = MakeDecoyHeader(cipher.size());
-        QString rewriteError;
-        if (throughDescriptor) {
-            run.remove(cipherPath);
-            rewriteError = WriteThrough(outputFile, header, cipher);
-            messageFile = header + cipher;
-        } else {
-            rewriteError = FileProc::WriteBinaryFile(header, outputPath, cipher);
+    } else {
+        QByteArray cipher;
+        QString error;
+        if (!FileProc::ReadBinaryFile(outputPath, cipher, 0, error)) {
+            dropOutput();
+            box.warning(PT(47) + QLatin1Char('\n') + error);
+            return Outcome::FileError;
         }
+        const QString rewriteError =
+            FileProc::WriteBinaryFile(MakeDecoyHeader(cipher.size()), outputPath, cipher);
         if (!rewriteError.isEmpty()) {
             dropOutput();
             box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
@@ -425,8 +447,8 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         }
     }
 
-    // 20. Report. Through a descriptor, the name is not read back: the file
-    // written is at hand.
+    // 20. Report. Through a descriptor, the name is not read again: the file
+    // was read back through the descriptor.
     window.clearStatus();
     window.redraw();
     if (throughDescriptor)

@@ -261,7 +261,7 @@ QByteArray MakeFiller()
     return Rnd::RandomFillerBytes(length);
 }
 
-QByteArray MakeDecoyHeader(qint64 cipherLength)
+DecoyHeader DrawDecoyHeader()
 {
     const int n = static_cast<int>(6 * Rnd::Rnd()) + 3;
     const int flags = Rnd::Rnd() > 0.5 ? 2 : 0;
@@ -272,18 +272,15 @@ QByteArray MakeDecoyHeader(qint64 cipherLength)
     QByteArray crc;
     for (int i = 0; i < 4; ++i)
         crc.append(static_cast<char>(StrProc::RandomInteger(0, 255, false)));
-    const int q = StrProc::RandomInteger(5, 15, false);
-    const int p = StrProc::RandomInteger(40, 75, false);
+    DecoyHeader drawn;
+    drawn.q = StrProc::RandomInteger(5, 15, false);
+    drawn.p = StrProc::RandomInteger(40, 75, false);
     const int extra = StrProc::RandomInteger(1, 126, false);
     const QString word = StrProc::LowerCaseAll(StrProc::RandomWord(n, n, false, false, 0));
     const char *extension =
         kDecoyExtensions[static_cast<size_t>(StrProc::RandomInteger(0, 10, false))];
 
-    const qint64 c = qMax<qint64>(cipherLength, 0);
-    const qint64 uncompressed = qMin<qint64>(RoundHalfEven(c * (100 + q), 100), 0xFFFFFFFFLL);
-    const qint64 compressed = RoundHalfEven(uncompressed * p, 100);
-
-    QByteArray header;
+    QByteArray &header = drawn.bytes;
     header.reserve(34 + n);
     header.append("PK\x03\x04", 4);
     AppendLittleEndian16(header, 20);
@@ -294,14 +291,30 @@ QByteArray MakeDecoyHeader(qint64 cipherLength)
     header.append(static_cast<char>(dateLow));
     header.append(static_cast<char>(dateHigh));
     header += crc;
-    header += DiskProc::LongToBytes(static_cast<quint32>(compressed));
-    header += DiskProc::LongToBytes(static_cast<quint32>(uncompressed));
+    header += QByteArray(8, '\0'); // the two sizes, set with the ciphertext's length
     AppendLittleEndian16(header, static_cast<quint32>(n + 4));
     AppendLittleEndian16(header, static_cast<quint32>(extra));
     header += word.toLatin1();
     header += '.';
     header += extension;
-    return header;
+    drawn.setCipherLength(0);
+    return drawn;
+}
+
+void DecoyHeader::setCipherLength(qint64 cipherLength)
+{
+    const qint64 c = qMax<qint64>(cipherLength, 0);
+    const qint64 uncompressed = qMin<qint64>(RoundHalfEven(c * (100 + q), 100), 0xFFFFFFFFLL);
+    const qint64 compressed = RoundHalfEven(uncompressed * p, 100);
+    bytes.replace(18, 4, DiskProc::LongToBytes(static_cast<quint32>(compressed)));
+    bytes.replace(22, 4, DiskProc::LongToBytes(static_cast<quint32>(uncompressed)));
+}
+
+QByteArray MakeDecoyHeader(qint64 cipherLength)
+{
+    DecoyHeader header = DrawDecoyHeader();
+    header.setCipherLength(cipherLength);
+    return header.bytes;
 }
 
 // The normalised key repeated to 64 characters, built in one buffer that is

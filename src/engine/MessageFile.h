@@ -98,6 +98,18 @@ QByteArray MakeFiller();
 // program's generator in a fixed order.
 QByteArray MakeDecoyHeader(qint64 cipherLength);
 
+// A decoy header drawn before the ciphertext exists (the same draws, in the
+// same order, as MakeDecoyHeader): its length is known at once, so the
+// ciphertext can be written after it; its two size fields are set once the
+// ciphertext's length is known.
+struct DecoyHeader {
+    QByteArray bytes;
+    int q = 0; // uncompressed size above the ciphertext's, in percent
+    int p = 0; // compressed size as a percentage of the uncompressed
+    void setCipherLength(qint64 cipherLength);
+};
+DecoyHeader DrawDecoyHeader();
+
 // The 64-character cipher key: the normalised key repeated. Empty when the
 // normalised key is empty.
 QString CipherKeyFromKey(const QString &key);

@@ -161,6 +161,42 @@ QString WriteBinaryFile(const QByteArray &first, const QString &path, const QByt
                        detail::InjectedFault(detail::Operation::Write, path));
 }
 
+bool ReadBinaryFile(int fd, const QString &name, QByteArray &destination, QString &errorText)
+{
+    errorText.clear();
+    destination.clear();
+    int error = detail::InjectedFault(detail::Operation::Read, name);
+    struct stat st {};
+    if (!error && (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) != 0))
+        error = errno;
+    if (!error && !S_ISREG(st.st_mode))
+        error = EINVAL;
+    if (!error && st.st_size > 0)
+        error = detail::readUpTo(fd, static_cast<qint64>(st.st_size), destination);
+    if (error) {
+        destination.clear();
+        errorText = errorDescription(error);
+        return false;
+    }
+    return true;
+}
+
+QString WriteBinaryFile(const QByteArray &first, int fd, const QString &name,
+                        const QByteArray &second)
+{
+    if (first.isEmpty())
+        return QStringLiteral("Nothing to write.");
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+        return errorDescription(errno);
+    if (const int fault = detail::InjectedFault(detail::Operation::Write, name))
+        return errorDescription(fault);
+    for (const QByteArray *piece : {&first, &second}) {
+        if (const int error = detail::writeAll(fd, *piece))
+            return errorDescription(error);
+    }
+    return QString();
+}
+
 QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNumber,
                           qint32 &lineCount, bool skipEmpty, qint32 maxLines, bool repair,
                           bool cleanUp, bool joinWithSpace, bool joinWithSlash)

@@ -27,6 +27,13 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
 QString WriteBinaryFile(const QByteArray &first, const QString &path,
                         const QByteArray &second = QByteArray());
 
+// The same two on a regular file the caller holds open: read whole from its
+// start; written from its start and cut to the bytes written. `name` stands
+// for the file in the test fault hook.
+bool ReadBinaryFile(int fd, const QString &name, QByteArray &destination, QString &errorText);
+QString WriteBinaryFile(const QByteArray &first, int fd, const QString &name,
+                        const QByteArray &second = QByteArray());
+
 // Reads the file's lines (line ends CR LF, LF or a lone CR) and joins the ones
 // used: empty lines are skipped when skipEmpty is true; a line used while the
 // result is still empty becomes the result, later ones are added after " "
@@ -92,6 +99,12 @@ qint32 DecompressFile(const QString &source, const QString &target, qint16 flag)
 // their result code.
 qint16 EncipherFile(const QString &source, const QString &target);
 qint16 DecipherFile(const QString &source, const QString &target);
+// The same runs on descriptors the caller holds open (filecipher_encrypt_fd
+// and filecipher_decrypt_fd): the source is read from its start, the target
+// written at its current position; a failed run leaves the target as it was.
+// targetName names the target for the test fault hook.
+qint16 EncipherFile(int source, int target, const QString &targetName);
+qint16 DecipherFile(int source, int target, const QString &targetName);
 
 // 1 when a new file can be created under that name (fileaux new_file_creatable).
 qint32 FileCreatable(const QString &path);

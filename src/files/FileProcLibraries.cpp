@@ -9,6 +9,8 @@
 #include "libs/filecipher/filecipher.h"
 #include "libs/packlib/packlib.h"
 
+#include <unistd.h>
+
 namespace FileProc {
 
 using detail::InjectedFault;
@@ -65,6 +67,32 @@ qint16 DecipherFile(const QString &source, const QString &target)
     if (const int fault = InjectedFault(Operation::Decipher, target))
         return static_cast<qint16>(fault);
     return decrypt_file(nativePath(source).constData(), nativePath(target).constData());
+}
+
+namespace {
+// Puts a source descriptor back to its start; false when it cannot be.
+bool Rewound(int source)
+{
+    return source >= 0 && ::lseek(source, 0, SEEK_SET) == 0;
+}
+} // namespace
+
+qint16 EncipherFile(int source, int target, const QString &targetName)
+{
+    if (const int fault = InjectedFault(Operation::Encipher, targetName))
+        return static_cast<qint16>(fault);
+    if (!Rewound(source))
+        return FILECIPHER_SOURCE_UNREADABLE;
+    return filecipher_encrypt_fd(source, target);
+}
+
+qint16 DecipherFile(int source, int target, const QString &targetName)
+{
+    if (const int fault = InjectedFault(Operation::Decipher, targetName))
+        return static_cast<qint16>(fault);
+    if (!Rewound(source))
+        return FILECIPHER_SOURCE_UNREADABLE;
+    return filecipher_decrypt_fd(source, target);
 }
 
 } // namespace FileProc

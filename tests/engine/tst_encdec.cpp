@@ -72,6 +72,8 @@ private slots:
     void replacesAnExistingOutputFile();
     void cipherFailureLeavesNoOutput();
     void plaintextStageWriteFailureNamesOutputFolder();
+    void ciphertextWrittenOnceIntoTheOutput_data();
+    void ciphertextWrittenOnceIntoTheOutput();
 
     void changedHeaderBytesStillDecrypt();
     void damagedInput_data();
@@ -559,6 +561,85 @@ void TstEncDec::plaintextStageWriteFailureNamesOutputFolder()
 
 // ---------------------------------------------------------------------------
 // Decryption
+
+// The ciphertext is written once, straight into the output: by name, or
+// through the descriptor of a file the caller claimed (what the command line
+// does). Either way the run claims two temporary names, the plaintext and the
+// compressed stage, each with its 100 ms wait; the file is one message whose
+// header describes the ciphertext behind it, whatever the held file had in
+// it and wherever its position was.
+void TstEncDec::ciphertextWrittenOnceIntoTheOutput_data()
+{
+    QTest::addColumn<bool>("throughDescriptor");
+    QTest::addColumn<QByteArray>("heldBefore");
+    QTest::newRow("by name") << false << QByteArray();
+    QTest::newRow("through a descriptor") << true << QByteArray();
+    QTest::newRow("through a descriptor past old bytes") << true << QByteArray(5000, 'o');
+}
+
+void TstEncDec::ciphertextWrittenOnceIntoTheOutput()
+{
+    QFETCH(bool, throughDescriptor);
+    QFETCH(QByteArray, heldBefore);
+
+    const QString out = m_files->filePath(QStringLiteral("held.zip"));
+    const QByteArray fileData = randomBytes(200000);
+    const QString attachment = m_files->filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(attachment, fileData));
+    int descriptor = -1;
+    if (throughDescriptor) {
+        descriptor = ::open(QFile::encodeName(out).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(descriptor >= 0);
+        QCOMPARE(::write(descriptor, heldBefore.constData(), size_t(heldBefore.size())),
+                 ssize_t(heldBefore.size()));
+    }
+    {
+        fakes::FakeServices services;
+        TestWindow window;
+        window.text = QStringLiteral("held open");
+        window.key = kKey;
+        window.files[0] = attachment;
+        window.files[1] = out;
+        services.messageBox.answers.enqueue(Button::Ok);
+        const Outcome outcome = EncryptMessage(window, descriptor);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        QCOMPARE(outcome, Outcome::Done);
+        QCOMPARE(services.sleep.calls, (QList<int>{100, 100}));
+        // The report gives the size of the file as written.
+        QVERIFY(services.messageBox.shown.last().text.contains(
+            QLocale().toString(QFileInfo(out).size() / 1024.0, 'f', 2)));
+    }
+
+    const QByteArray written = readFile(out);
+    QVERIFY(!written.contains(heldBefore.left(64)) || heldBefore.isEmpty());
+    const int h = static_cast<unsigned char>(written.at(HeaderLengthOffset));
+    QVERIFY(h >= 37 && h <= 42);
+    QCOMPARE(written.mid(h, 8), QByteArray("SLPCIPH\x1a"));
+    // The header's sizes follow the ciphertext's length, header left out:
+    // uncompressed 105 % to 115 % of it, compressed 40 % to 75 % of that.
+    const auto field = [&](int at) {
+        return qint64(quint8(written[at])) | qint64(quint8(written[at + 1])) << 8
+               | qint64(quint8(written[at + 2])) << 16 | qint64(quint8(written[at + 3])) << 24;
+    };
+    const qint64 cipherLength = written.size() - h;
+    const qint64 uncompressed = field(22);
+    QVERIFY2(uncompressed >= cipherLength * 105 / 100 && uncompressed <= cipherLength * 115 / 100 + 1,
+             qPrintable(QStringLiteral("%1 for %2").arg(uncompressed).arg(cipherLength)));
+    QVERIFY(field(18) >= uncompressed * 40 / 100 && field(18) <= uncompressed * 75 / 100 + 1);
+
+    fakes::FakeServices services;
+    services.messageBox.answers << Button::Ok << Button::Ok;
+    TestWindow reader;
+    const QString folder = m_files->filePath(QStringLiteral("received"));
+    QVERIFY(QDir().mkpath(folder));
+    reader.folderAnswers.enqueue(folder);
+    DecryptDetails details;
+    QCOMPARE(decrypt(out, reader, &details), Outcome::Done);
+    QCOMPARE(reader.text, QStringLiteral("held open"));
+    QCOMPARE(readFile(details.savedPath), fileData);
+}
 
 void TstEncDec::changedHeaderBytesStillDecrypt()
 {
@@ -1106,15 +1187,14 @@ void TstEncDec::failureMidRun_data()
     QTest::newRow("encrypt: output not rewritten with its header")
         << "encrypt" << Operation::Write << 2 << int(ENOSPC) << PT(86) + QStringLiteral(" <out>")
         << Outcome::FileError;
-    QTest::newRow("descriptor: ciphertext stage not named")
-        << "descriptor" << Operation::NewTempName << 3 << int(EMFILE) << PT(22)
-        << Outcome::FileError;
-    QTest::newRow("descriptor: ciphertext stage not read back")
+    QTest::newRow("descriptor: enciphering fails")
+        << "descriptor" << Operation::Encipher << 1 << int(FILECIPHER_TARGET_UNWRITABLE)
+        << PT(32) << Outcome::Failed;
+    QTest::newRow("descriptor: message file not read back")
         << "descriptor" << Operation::Read << 1 << int(EIO)
         << PT(47) + nl + QStringLiteral("<error>") << Outcome::FileError;
-    QTest::newRow("descriptor: message file not written through it")
-        << "read-only descriptor" << Operation::Write << 0 << 0
-        << PT(86) + QStringLiteral(" <out>") << Outcome::FileError;
+    QTest::newRow("descriptor: ciphertext not written through it")
+        << "read-only descriptor" << Operation::Write << 0 << 0 << PT(32) << Outcome::Failed;
 
     QTest::newRow("decrypt: no cipher buffers")
         << "decrypt" << Operation::CipherBuffers << 1 << 1 << PT(34) << Outcome::Failed;

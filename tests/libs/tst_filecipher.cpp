@@ -353,6 +353,45 @@ private slots:
         QVERIFY(!QFile::exists(path("nowhere")));
     }
 
+    // Through descriptors the caller holds: the ciphertext goes at the
+    // target's position, after what the caller put there; a run that fails
+    // part-way (damage in the last chunk, after two chunks of plaintext were
+    // written) leaves the target exactly as it was handed over.
+    void descriptorRuns()
+    {
+        const QByteArray plain = randomBytes(3 * kFileCipherChunkSize + 5);
+        QVERIFY(writeFile(path("fd-plain"), plain));
+        QFile source(path("fd-plain"));
+        QFile target(path("fd-sealed"));
+        QVERIFY(source.open(QIODevice::ReadOnly) && target.open(QIODevice::ReadWrite));
+        QVERIFY(target.write("room") == 4 && target.flush());
+        QVERIFY(allocate_buffers());
+        operation_initialization(kKey, 1, 0, 0);
+        QCOMPARE(filecipher_encrypt_fd(source.handle(), target.handle()), FILECIPHER_OK);
+        deallocate_buffers();
+        target.close();
+        const QByteArray sealed = readFile(path("fd-sealed"));
+        QCOMPARE(sealed.left(4), QByteArray("room"));
+        QVERIFY(writeFile(path("fd-cipher"), sealed.mid(4)));
+        QCOMPARE(runCipher(0, path("fd-cipher"), path("fd-opened")), 0);
+        QCOMPARE(readFile(path("fd-opened")), plain);
+
+        QByteArray damaged = sealed.mid(4);
+        damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 1);
+        QVERIFY(writeFile(path("fd-damaged"), damaged));
+        QFile broken(path("fd-damaged"));
+        QFile opened(path("fd-partial"));
+        QVERIFY(broken.open(QIODevice::ReadOnly) && opened.open(QIODevice::ReadWrite));
+        QVERIFY(opened.write("kept") == 4 && opened.flush());
+        QVERIFY(allocate_buffers());
+        operation_initialization(kKey, 0, 0, 0);
+        QCOMPARE(filecipher_decrypt_fd(broken.handle(), opened.handle()), FILECIPHER_DAMAGED);
+        deallocate_buffers();
+        QCOMPARE(::lseek(opened.handle(), 0, SEEK_CUR), off_t(4));
+        opened.close();
+        QCOMPARE(readFile(path("fd-partial")), QByteArray("kept"));
+    }
+
     void callsOutOfOrder()
     {
         QVERIFY(writeFile(path("plain"), "text"));

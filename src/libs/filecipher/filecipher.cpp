@@ -136,6 +136,136 @@ int16_t readyFor(int mode)
     return FILECIPHER_OK;
 }
 
+// Enciphers the source from its position into the target at its position.
+// The caller has checked readyFor(1) and cleans up a failed target.
+int16_t encryptStream(int src, int dst)
+{
+    unsigned char header[kHeader] = {};
+    std::memcpy(header, kMagic, sizeof kMagic);
+    header[kOffMajor] = kMajorVersion;
+    header[kOffMinor] = kMinorVersion;
+    header[kOffKdf] = kKdfArgon2id13;
+    header[kOffReserved] = 0;
+    storeLE(header + kOffOps, gOpsLimit, 4);
+    storeLE(header + kOffMem, gMemLimit, 8);
+    randombytes_buf(header + kOffSalt, kSaltBytes);
+
+    if (int16_t rc = deriveKeys(header + kOffSalt, gOpsLimit, gMemLimit))
+        return rc;
+    crypto_secretstream_xchacha20poly1305_init_push(&g.secrets->state, header + kOffStream,
+                                                    g.secrets->streamKey);
+    keyCheck(header, header + kOffKeyCheck);
+    checksum(header, header + kOffChecksum);
+    if (!posixio::writeFull(dst, header, kHeader))
+        return FILECIPHER_TARGET_UNWRITABLE;
+
+    // Reads one chunk ahead, so that the last chunk is known and tagged FINAL
+    // even when the source length is a multiple of the chunk size.
+    int cur = 0;
+    ssize_t n = posixio::readFull(src, g.plain[cur], kChunk);
+    if (n < 0)
+        return FILECIPHER_READ_ERROR;
+    bool first = true;
+    for (;;) {
+        ssize_t next = 0;
+        if (static_cast<size_t>(n) == kChunk) {
+            next = posixio::readFull(src, g.plain[1 - cur], kChunk);
+            if (next < 0)
+                return FILECIPHER_READ_ERROR;
+        }
+        const bool last = next == 0;
+        unsigned long long clen = 0;
+        crypto_secretstream_xchacha20poly1305_push(
+            &g.secrets->state, g.cipher, &clen, g.plain[cur], static_cast<size_t>(n),
+            first ? header : nullptr, first ? kHeader : 0,
+            last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                 : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        if (!posixio::writeFull(dst, g.cipher, static_cast<size_t>(clen)))
+            return FILECIPHER_TARGET_UNWRITABLE;
+        if (last)
+            break;
+        first = false;
+        cur = 1 - cur;
+        n = next;
+    }
+    return FILECIPHER_OK;
+}
+
+// Reads and judges the header of a ciphertext, before any key derivation.
+int16_t readHeader(int src, unsigned char (&header)[kHeader], uint64_t &ops, uint64_t &mem)
+{
+    ssize_t got = posixio::readFull(src, header, kHeader);
+    if (got < 0)
+        return FILECIPHER_READ_ERROR;
+    if (static_cast<size_t>(got) < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return FILECIPHER_NOT_OURS;
+    if (static_cast<size_t>(got) < kHeader)
+        return FILECIPHER_DAMAGED; // one of ours, cut short within its header
+    // The major version decides the header layout, so it is judged before the checksum.
+    if (header[kOffMajor] != kMajorVersion)
+        return FILECIPHER_UNSUPPORTED;
+    unsigned char sum[kHashBytes];
+    checksum(header, sum);
+    if (std::memcmp(sum, header + kOffChecksum, kHashBytes) != 0)
+        return FILECIPHER_DAMAGED;
+    ops = loadLE(header + kOffOps, 4);
+    mem = loadLE(header + kOffMem, 8);
+    if (header[kOffKdf] != kKdfArgon2id13 || header[kOffReserved] != 0
+        || !costAcceptedForReading(ops, mem))
+        return FILECIPHER_UNSUPPORTED;
+    return FILECIPHER_OK;
+}
+
+// Deciphers what follows a judged header into the target at its position.
+int16_t decryptBody(int src, int dst, const unsigned char (&header)[kHeader], uint64_t ops,
+                    uint64_t mem)
+{
+    if (int16_t rc = deriveKeys(header + kOffSalt, ops, mem))
+        return rc;
+    unsigned char check[kHashBytes];
+    keyCheck(header, check);
+    if (sodium_memcmp(check, header + kOffKeyCheck, kHashBytes) != 0)
+        return FILECIPHER_WRONG_KEY;
+    if (crypto_secretstream_xchacha20poly1305_init_pull(&g.secrets->state, header + kOffStream,
+                                                        g.secrets->streamKey)
+        != 0)
+        return FILECIPHER_DAMAGED;
+
+    bool first = true;
+    for (;;) {
+        ssize_t c = posixio::readFull(src, g.cipher, kCipherChunk);
+        if (c < 0)
+            return FILECIPHER_READ_ERROR;
+        if (static_cast<size_t>(c) < kTagBytes)
+            return FILECIPHER_DAMAGED; // ended before the FINAL chunk
+        unsigned long long plen = 0;
+        unsigned char tag = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(
+                &g.secrets->state, g.plain[0], &plen, &tag, g.cipher, static_cast<size_t>(c),
+                first ? header : nullptr, first ? kHeader : 0)
+            != 0)
+            return FILECIPHER_DAMAGED;
+        if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE
+            && tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL)
+            return FILECIPHER_DAMAGED;
+        if (!posixio::writeFull(dst, g.plain[0], static_cast<size_t>(plen)))
+            return FILECIPHER_TARGET_UNWRITABLE;
+        if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+            unsigned char extra;
+            ssize_t more = posixio::readFull(src, &extra, 1);
+            if (more < 0)
+                return FILECIPHER_READ_ERROR;
+            if (more > 0)
+                return FILECIPHER_DAMAGED; // bytes after the FINAL chunk
+            break;
+        }
+        if (static_cast<size_t>(c) < kCipherChunk)
+            return FILECIPHER_DAMAGED; // file ended without a FINAL chunk
+        first = false;
+    }
+    return FILECIPHER_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -186,59 +316,11 @@ int16_t encrypt_file(const char *source, const char *target)
     posixio::Fd src;
     if (posixio::openForReading(source, src) != 0)
         return FILECIPHER_SOURCE_UNREADABLE;
-
-    unsigned char header[kHeader] = {};
-    std::memcpy(header, kMagic, sizeof kMagic);
-    header[kOffMajor] = kMajorVersion;
-    header[kOffMinor] = kMinorVersion;
-    header[kOffKdf] = kKdfArgon2id13;
-    header[kOffReserved] = 0;
-    storeLE(header + kOffOps, gOpsLimit, 4);
-    storeLE(header + kOffMem, gMemLimit, 8);
-    randombytes_buf(header + kOffSalt, kSaltBytes);
-
     posixio::TargetFile dst(target, 0666);
     if (dst.fd() < 0)
         return FILECIPHER_TARGET_UNWRITABLE;
-
-    if (int16_t rc = deriveKeys(header + kOffSalt, gOpsLimit, gMemLimit))
+    if (int16_t rc = encryptStream(src.get(), dst.fd()))
         return rc;
-    crypto_secretstream_xchacha20poly1305_init_push(&g.secrets->state, header + kOffStream,
-                                                    g.secrets->streamKey);
-    keyCheck(header, header + kOffKeyCheck);
-    checksum(header, header + kOffChecksum);
-    if (!posixio::writeFull(dst.fd(), header, kHeader))
-        return FILECIPHER_TARGET_UNWRITABLE;
-
-    // Reads one chunk ahead, so that the last chunk is known and tagged FINAL
-    // even when the source length is a multiple of the chunk size.
-    int cur = 0;
-    ssize_t n = posixio::readFull(src.get(), g.plain[cur], kChunk);
-    if (n < 0)
-        return FILECIPHER_READ_ERROR;
-    bool first = true;
-    for (;;) {
-        ssize_t next = 0;
-        if (static_cast<size_t>(n) == kChunk) {
-            next = posixio::readFull(src.get(), g.plain[1 - cur], kChunk);
-            if (next < 0)
-                return FILECIPHER_READ_ERROR;
-        }
-        const bool last = next == 0;
-        unsigned long long clen = 0;
-        crypto_secretstream_xchacha20poly1305_push(
-            &g.secrets->state, g.cipher, &clen, g.plain[cur], static_cast<size_t>(n),
-            first ? header : nullptr, first ? kHeader : 0,
-            last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                 : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-        if (!posixio::writeFull(dst.fd(), g.cipher, static_cast<size_t>(clen)))
-            return FILECIPHER_TARGET_UNWRITABLE;
-        if (last)
-            break;
-        first = false;
-        cur = 1 - cur;
-        n = next;
-    }
     return dst.commit() ? FILECIPHER_OK : FILECIPHER_TARGET_UNWRITABLE;
 }
 
@@ -251,76 +333,52 @@ int16_t decrypt_file(const char *source, const char *target)
     posixio::Fd src;
     if (posixio::openForReading(source, src) != 0)
         return FILECIPHER_SOURCE_UNREADABLE;
-
     unsigned char header[kHeader];
-    ssize_t got = posixio::readFull(src.get(), header, kHeader);
-    if (got < 0)
-        return FILECIPHER_READ_ERROR;
-    if (static_cast<size_t>(got) < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0)
-        return FILECIPHER_NOT_OURS;
-    if (static_cast<size_t>(got) < kHeader)
-        return FILECIPHER_DAMAGED; // one of ours, cut short within its header
-    // The major version decides the header layout, so it is judged before the checksum.
-    if (header[kOffMajor] != kMajorVersion)
-        return FILECIPHER_UNSUPPORTED;
-    unsigned char sum[kHashBytes];
-    checksum(header, sum);
-    if (std::memcmp(sum, header + kOffChecksum, kHashBytes) != 0)
-        return FILECIPHER_DAMAGED;
-    const uint64_t ops = loadLE(header + kOffOps, 4);
-    const uint64_t mem = loadLE(header + kOffMem, 8);
-    if (header[kOffKdf] != kKdfArgon2id13 || header[kOffReserved] != 0
-        || !costAcceptedForReading(ops, mem))
-        return FILECIPHER_UNSUPPORTED;
-
+    uint64_t ops = 0, mem = 0;
+    if (int16_t rc = readHeader(src.get(), header, ops, mem))
+        return rc;
     posixio::TargetFile dst(target, 0600);
     if (dst.fd() < 0)
         return FILECIPHER_TARGET_UNWRITABLE;
-
-    if (int16_t rc = deriveKeys(header + kOffSalt, ops, mem))
+    if (int16_t rc = decryptBody(src.get(), dst.fd(), header, ops, mem))
         return rc;
-    unsigned char check[kHashBytes];
-    keyCheck(header, check);
-    if (sodium_memcmp(check, header + kOffKeyCheck, kHashBytes) != 0)
-        return FILECIPHER_WRONG_KEY;
-    if (crypto_secretstream_xchacha20poly1305_init_pull(&g.secrets->state, header + kOffStream,
-                                                        g.secrets->streamKey)
-        != 0)
-        return FILECIPHER_DAMAGED;
-
-    bool first = true;
-    for (;;) {
-        ssize_t c = posixio::readFull(src.get(), g.cipher, kCipherChunk);
-        if (c < 0)
-            return FILECIPHER_READ_ERROR;
-        if (static_cast<size_t>(c) < kTagBytes)
-            return FILECIPHER_DAMAGED; // ended before the FINAL chunk
-        unsigned long long plen = 0;
-        unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(
-                &g.secrets->state, g.plain[0], &plen, &tag, g.cipher, static_cast<size_t>(c),
-                first ? header : nullptr, first ? kHeader : 0)
-            != 0)
-            return FILECIPHER_DAMAGED;
-        if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE
-            && tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL)
-            return FILECIPHER_DAMAGED;
-        if (!posixio::writeFull(dst.fd(), g.plain[0], static_cast<size_t>(plen)))
-            return FILECIPHER_TARGET_UNWRITABLE;
-        if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
-            unsigned char extra;
-            ssize_t more = posixio::readFull(src.get(), &extra, 1);
-            if (more < 0)
-                return FILECIPHER_READ_ERROR;
-            if (more > 0)
-                return FILECIPHER_DAMAGED; // bytes after the FINAL chunk
-            break;
-        }
-        if (static_cast<size_t>(c) < kCipherChunk)
-            return FILECIPHER_DAMAGED; // file ended without a FINAL chunk
-        first = false;
-    }
     return dst.commit() ? FILECIPHER_OK : FILECIPHER_TARGET_UNWRITABLE;
+}
+
+int16_t filecipher_encrypt_fd(int source, int target)
+{
+    if (int16_t rc = readyFor(1))
+        return rc;
+    RunWiper wiper;
+    if (source < 0)
+        return FILECIPHER_SOURCE_UNREADABLE;
+    posixio::WrittenRange written(target);
+    if (!written.valid())
+        return FILECIPHER_TARGET_UNWRITABLE;
+    if (int16_t rc = encryptStream(source, target))
+        return rc;
+    written.keep();
+    return FILECIPHER_OK;
+}
+
+int16_t filecipher_decrypt_fd(int source, int target)
+{
+    if (int16_t rc = readyFor(0))
+        return rc;
+    RunWiper wiper;
+    if (source < 0)
+        return FILECIPHER_SOURCE_UNREADABLE;
+    unsigned char header[kHeader];
+    uint64_t ops = 0, mem = 0;
+    if (int16_t rc = readHeader(source, header, ops, mem))
+        return rc;
+    posixio::WrittenRange written(target);
+    if (!written.valid())
+        return FILECIPHER_TARGET_UNWRITABLE;
+    if (int16_t rc = decryptBody(source, target, header, ops, mem))
+        return rc;
+    written.keep();
+    return FILECIPHER_OK;
 }
 
 void deallocate_buffers(void)

@@ -64,6 +64,13 @@ int16_t encrypt_file(const char *source, const char *target);
 // removed).
 int16_t decrypt_file(const char *source, const char *target);
 
+// The same two runs on descriptors the caller holds open: the source is read
+// from its current position, the target written at its current position
+// (a regular file; it is not closed and not synced). A failed run overwrites
+// what it wrote with zeros and cuts the target back to where it began.
+int16_t filecipher_encrypt_fd(int source, int target);
+int16_t filecipher_decrypt_fd(int source, int target);
+
 // Wipes and frees the buffers and the key.
 void deallocate_buffers(void);
 

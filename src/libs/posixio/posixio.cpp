@@ -31,13 +31,13 @@ bool writeAll(size_t n, WriteSome writeSome)
 // Overwrites every byte of the open regular file with zeros and flushes it
 // to the device, so that unlinking it afterwards leaves nothing readable in
 // its blocks. Used on the failure paths of a target that may hold plaintext.
-void overwriteOpenFile(int fd)
+void overwriteOpenFile(int fd, off_t from = 0)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= from)
         return;
     static const unsigned char zeros[65536] = {};
-    off_t at = 0;
+    off_t at = from;
     while (at < st.st_size) {
         const size_t n = static_cast<size_t>(
             std::min<off_t>(st.st_size - at, static_cast<off_t>(sizeof zeros)));
@@ -185,6 +185,20 @@ bool TargetFile::commit()
         return false;
     }
     return true;
+}
+
+WrittenRange::WrittenRange(int fd) : fd_(fd), start_(fd < 0 ? -1 : ::lseek(fd, 0, SEEK_CUR))
+{
+}
+
+WrittenRange::~WrittenRange()
+{
+    if (start_ < 0)
+        return;
+    overwriteOpenFile(fd_, start_);
+    while (::ftruncate(fd_, start_) != 0 && errno == EINTR) {
+    }
+    ::lseek(fd_, start_, SEEK_SET);
 }
 
 } // namespace posixio

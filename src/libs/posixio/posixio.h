@@ -87,4 +87,23 @@ private:
     std::string path_;
 };
 
+// What a run writes into a target its caller holds open, from the position
+// the target had when the run began. Unless keep() is called, the written
+// part is overwritten with zeros, flushed and cut off again, so a failed run
+// leaves the file as it was handed over.
+class WrittenRange {
+public:
+    explicit WrittenRange(int fd);
+    ~WrittenRange();
+    WrittenRange(const WrittenRange &) = delete;
+    WrittenRange &operator=(const WrittenRange &) = delete;
+    // False when the target has no position to start from (not open, a pipe).
+    bool valid() const { return start_ >= 0; }
+    void keep() { start_ = -1; }
+
+private:
+    int fd_;
+    off_t start_;
+};
+
 } // namespace posixio
