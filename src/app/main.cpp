@@ -2,6 +2,7 @@
 // the same key can read them.
 
 #include "app/frmMain.h"
+#include "engine/EndingSignals.h"
 #include "engine/WorkFolder.h"
 
 #include "platform/ProcessHardening.h"
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
     // Work folders of runs that were killed are wiped before anything else.
     EncDecMsg2::RemoveStaleWorkFolders();
+    // A signal that ends the program mid-run wipes the run's work folder and
+    // removes its half-written output first.
+    const EncDecMsg2::EndingSignalsCaught endingSignals;
     // The installed menu entry and icon: the desktop ties the window to them.
     QApplication::setDesktopFileName(QStringLiteral("sealpost"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("sealpost")));

@@ -1,6 +1,6 @@
 #include "cli/NewOutputFile.h"
 
-#include "engine/WorkFolder.h"
+#include "engine/EndingSignals.h"
 
 #include <QFile>
 
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
+#include <pthread.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,16 +16,6 @@
 namespace cli {
 
 namespace {
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// The file held, for the signal handler: only calls that are safe there.
-int gHeldFd = -1;
-char gHeldPath[PATH_MAX + 1];
-struct sigaction gPrevious[std::size(kEndingSignals)];
-// How many holders want the ending signals caught; the handler is put in
-// place by the first and the previous actions back by the last.
-int gCatchers = 0;
 
 bool SameFile(int fd, const char *path)
 {
@@ -35,50 +25,7 @@ bool SameFile(int fd, const char *path)
            && held.st_ino == named.st_ino;
 }
 
-extern "C" void RemoveHeldFileAndEnd(int signal)
-{
-    if (gHeldFd >= 0 && SameFile(gHeldFd, gHeldPath))
-        ::unlink(gHeldPath);
-    // The stages of the run in progress may hold plaintext.
-    EncDecMsg2::WipeWorkFolderFromSignalHandler();
-    // The signal is blocked while it is handled: it ends the process, as it
-    // would have without the handler, as soon as the handler returns.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-void CatchEndingSignals()
-{
-    if (gCatchers++ > 0)
-        return;
-    struct sigaction remove {};
-    remove.sa_handler = RemoveHeldFileAndEnd;
-    sigemptyset(&remove.sa_mask);
-    for (const int signal : kEndingSignals)
-        sigaddset(&remove.sa_mask, signal);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-        ::sigaction(kEndingSignals[i], &remove, &gPrevious[i]);
-}
-
-void ReleaseEndingSignals()
-{
-    if (--gCatchers > 0)
-        return;
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-        ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
-}
-
 } // namespace
-
-EndingSignalsCaught::EndingSignalsCaught()
-{
-    CatchEndingSignals();
-}
-
-EndingSignalsCaught::~EndingSignalsCaught()
-{
-    ReleaseEndingSignals();
-}
 
 NewOutputFile::~NewOutputFile()
 {
@@ -93,16 +40,12 @@ int NewOutputFile::create(const QString &path)
         return ENOENT;
     if (static_cast<size_t>(native.size()) > PATH_MAX)
         return ENAMETOOLONG;
-    std::memcpy(gHeldPath, native.constData(), static_cast<size_t>(native.size()) + 1);
 
     // The handler is in place before the file exists, and the signals wait
     // while the file is made and recorded, so that no moment leaves it behind.
-    CatchEndingSignals();
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (const int signal : kEndingSignals)
-        sigaddset(&ending, signal);
-    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    m_signals = std::make_unique<EncDecMsg2::EndingSignalsCaught>();
+    sigset_t before;
+    EncDecMsg2::BlockEndingSignals(before);
 
     int fd;
     do {
@@ -112,11 +55,11 @@ int NewOutputFile::create(const QString &path)
     if (fd >= 0) {
         m_fd = fd;
         m_path = native.toStdString();
-        gHeldFd = fd;
+        EncDecMsg2::HoldOutputForSignals(fd, native);
     }
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        ReleaseEndingSignals();
+        m_signals.reset();
         return error;
     }
     return 0;
@@ -129,8 +72,8 @@ bool NewOutputFile::nameLeadsToFile() const
 
 void NewOutputFile::release()
 {
-    gHeldFd = -1;
-    ReleaseEndingSignals();
+    EncDecMsg2::ReleaseOutputForSignals();
+    m_signals.reset();
     m_fd = -1;
     m_path.clear();
 }

@@ -4,22 +4,20 @@
 // engine then writes through the open descriptor only, so a file or link put
 // under the name later is never followed, replaced or truncated.
 
+#include "engine/EndingSignals.h"
+
 #include <QString>
+
+#include <memory>
 
 #include <string>
 
 namespace cli {
 
-// While one of these lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run
-// cleanly: the output file held (if any) is removed and the engine's work
-// folder is wiped and removed before the signal ends the process.
-class EndingSignalsCaught {
-public:
-    EndingSignalsCaught();
-    ~EndingSignalsCaught();
-    EndingSignalsCaught(const EndingSignalsCaught &) = delete;
-    EndingSignalsCaught &operator=(const EndingSignalsCaught &) = delete;
-};
+// While one of these lives, every signal that would end the process ends a
+// run cleanly: the output file held (if any) is removed and the engine's
+// work folder is wiped and removed before the signal ends the process.
+using EndingSignalsCaught = EncDecMsg2::EndingSignalsCaught;
 
 class NewOutputFile {
 public:
@@ -53,6 +51,7 @@ private:
 
     int m_fd = -1;
     std::string m_path;
+    std::unique_ptr<EncDecMsg2::EndingSignalsCaught> m_signals;
 };
 
 } // namespace cli

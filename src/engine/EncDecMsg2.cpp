@@ -1,5 +1,7 @@
 #include "engine/EncDecMsg2.h"
 
+#include "engine/EndingSignals.h"
+
 #include "files/FileProc.h"
 #include "libs/filecipher/filecipher.h"
 #include "libs/packlib/packlib.h"
@@ -18,6 +20,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,10 +84,13 @@ private:
     QString m_title;
 };
 
-// The temporary files and library buffers of one run. Whatever is still
-// held when the run ends, by any path, is released: files that held
-// plaintext or compressed plaintext are overwritten before they are deleted,
-// and the work folder goes with them.
+// The temporary files and library buffers of one run. Each temporary file
+// (a stage) is claimed in the work folder and held by the descriptor that
+// claimed it: it is written, read and handed to the libraries through that
+// descriptor, and unlinked by its name in the work folder's descriptor.
+// Whatever is still held when the run ends, by any path, is released: stages
+// that held plaintext or compressed plaintext are overwritten before they
+// are deleted, and the work folder goes with them.
 class RunResources {
 public:
     ~RunResources()
@@ -92,10 +99,8 @@ public:
             FileProc::DeallocateCipherBuffers();
         if (m_compressionBuffers)
             FileProc::DeallocateCompressionBuffers();
-        for (const QString &path : std::as_const(m_plainFiles))
-            WipeFile(path);
-        for (const QString &path : std::as_const(m_cipherFiles))
-            DeleteTempFile(path);
+        while (!m_stages.isEmpty())
+            release(m_stages.constFirst().path);
         if (m_workFolder)
             RemoveWorkFolder();
     }
@@ -120,20 +125,44 @@ public:
         m_compressionBuffers = false;
     }
 
-    // A file that holds (or will hold) plaintext or compressed plaintext.
-    void holdsPlaintext(const QString &path) { m_plainFiles << path; }
-    // A file that holds only ciphertext.
-    void holdsCiphertext(const QString &path) { m_cipherFiles << path; }
-    // Overwrites and deletes a plaintext stage right after its use.
-    void wipe(const QString &path)
+    // Claims a fresh temporary name in the work folder: one that holds (or
+    // will hold) plaintext or compressed plaintext, or only ciphertext. Its
+    // path, empty when no name could be claimed.
+    QString claim(const char *extension, bool plaintext)
     {
-        WipeFile(path);
-        m_plainFiles.removeAll(path);
+        QString error;
+        int fd = -1;
+        const QString path = FileProc::NewTempFileAt(
+            WorkFolderDescriptor(), strWorkFolder, QString::fromLatin1(TempPrefix),
+            QString::fromLatin1(extension), error, fd);
+        if (!path.isEmpty())
+            m_stages.append({path, fd, plaintext});
+        return path;
     }
-    void remove(const QString &path)
+    // The descriptor that claimed a stage.
+    int fd(const QString &path) const
     {
-        DeleteTempFile(path);
-        m_cipherFiles.removeAll(path);
+        for (const Stage &stage : m_stages) {
+            if (stage.path == path)
+                return stage.fd;
+        }
+        return -1;
+    }
+    // Right after its use: a plaintext stage is overwritten, then deleted;
+    // a ciphertext stage is deleted.
+    void release(const QString &path)
+    {
+        for (qsizetype i = 0; i < m_stages.size(); ++i) {
+            const Stage stage = m_stages.at(i);
+            if (stage.path != path)
+                continue;
+            if (stage.plaintext)
+                FileProc::OverwriteFile(stage.fd, 1000);
+            FileProc::RemoveFileAt(WorkFolderDescriptor(), stage.path);
+            ::close(stage.fd);
+            m_stages.removeAt(i);
+            return;
+        }
     }
     void removeWorkFolder()
     {
@@ -142,24 +171,31 @@ public:
     }
 
 private:
+    struct Stage {
+        QString path;
+        int fd;
+        bool plaintext;
+    };
     bool m_cipherBuffers = false;
     bool m_compressionBuffers = false;
     bool m_workFolder = false;
-    QStringList m_plainFiles;
-    QStringList m_cipherFiles;
+    QList<Stage> m_stages;
 };
 
-QString NewTempName(const char *extension)
+// The length of a file held open; -1 when it cannot be told.
+qint64 SizeOf(int fd)
 {
-    QString error;
-    return FileProc::NewTempFileName(strWorkFolder, QString::fromLatin1(TempPrefix),
-                                     QString::fromLatin1(extension), error);
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
 }
 
-// Writes the decoy header at the start of a file its caller created for the
-// run and holds open. "" or the error's description.
-QString WriteThrough(int fd, const QByteArray &header)
+// Writes the decoy header at the start of the output file held open. "" or
+// the error's description.
+QString WriteThrough(int fd, const QByteArray &header, const QString &path)
 {
+    if (const int fault =
+            FileProc::detail::InjectedFault(FileProc::detail::Operation::Write, path))
+        return QString::fromLocal8Bit(std::strerror(fault));
     if (!posixio::writeFullAt(fd, header.constData(), static_cast<size_t>(header.size()), 0))
         return QString::fromLocal8Bit(std::strerror(errno));
     return QString();
@@ -318,14 +354,13 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     plaintext += MD5Hex(plaintext);
 
     // 11, 12. The plaintext stage.
-    const QString plainPath = NewTempName(ExtPlaintext);
+    const QString plainPath = run.claim(ExtPlaintext, true);
     if (plainPath.isEmpty()) {
         Scrub(plaintext);
         box.warning(PT(22));
         return Outcome::FileError;
     }
-    run.holdsPlaintext(plainPath);
-    const QString writeError = FileProc::WriteBinaryFile(plaintext, plainPath);
+    const QString writeError = FileProc::WriteBinaryFile(plaintext, run.fd(plainPath), plainPath);
     Scrub(plaintext);
     if (!writeError.isEmpty()) {
         box.warning(PT(19) + QLatin1Char(' ') + FolderOfPath(outputPath));
@@ -333,19 +368,19 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     }
 
     // 13, 14. The compressed stage; the plaintext stage is wiped right after.
-    const QString packedPath = NewTempName(ExtCompressed);
+    const QString packedPath = run.claim(ExtCompressed, true);
     if (packedPath.isEmpty()) {
         box.warning(PT(23));
         return Outcome::FileError;
     }
-    run.holdsPlaintext(packedPath);
     if (!run.allocateCompressionBuffers()) {
         box.warning(PT(62));
         return Outcome::Failed;
     }
-    const int32_t packed = FileProc::CompressFile(plainPath, packedPath, 0);
+    const int32_t packed =
+        FileProc::CompressFile(run.fd(plainPath), run.fd(packedPath), packedPath);
     run.freeCompressionBuffers();
-    run.wipe(plainPath);
+    run.release(plainPath);
     if (packed != PACKLIB_OK) {
         box.warning(PT(CompressionFailedText));
         return packed == PACKLIB_TARGET_UNWRITABLE ? Outcome::FileError : Outcome::Failed;
@@ -361,41 +396,62 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         return Outcome::Refused;
 
     // 17. Encipher straight into the output file and wipe the compressed
-    // stage. A file the caller holds open is written through its descriptor,
-    // the ciphertext after room for the decoy header, so that the file is the
-    // only place the ciphertext is ever written.
+    // stage. The output is written through a descriptor: the caller's, or
+    // the named file opened (created or emptied) here, which an ending
+    // signal removes while it is written. The ciphertext goes after room for
+    // the decoy header, so the file is the only place it is ever written.
     const bool throughDescriptor = outputFile >= 0;
-    DecoyHeader header;
-    if (throughDescriptor)
-        header = DrawDecoyHeader();
+    posixio::Fd ownOutput;
+    struct stat ownFile {};
+    const QByteArray nativeOutput = QFile::encodeName(outputPath);
+    if (!throughDescriptor) {
+        sigset_t before;
+        BlockEndingSignals(before);
+        int fd;
+        do {
+            fd = ::open(nativeOutput.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        ownOutput.reset(fd);
+        if (fd >= 0 && ::fstat(fd, &ownFile) != 0)
+            ownFile.st_ino = 0;
+        HoldOutputForSignals(fd, nativeOutput);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    const struct OutputHeld {
+        bool own;
+        ~OutputHeld()
+        {
+            if (own)
+                ReleaseOutputForSignals();
+        }
+    } outputHeld{!throughDescriptor};
+    const int output = throughDescriptor ? outputFile : ownOutput.get();
+
+    DecoyHeader header = DrawDecoyHeader();
     QByteArray key8 = cipherKey.toUtf8();
     Scrub(cipherKey);
-    operation_initialization(key8.constData(), 1, QFileInfo(packedPath).size(), 0);
+    operation_initialization(key8.constData(), 1, SizeOf(run.fd(packedPath)), 0);
     Scrub(key8);
+    const auto headerLength = static_cast<off_t>(header.bytes.size());
     int16_t r;
-    if (throughDescriptor) {
-        const auto headerLength = static_cast<off_t>(header.bytes.size());
-        posixio::Fd packedFile;
-        if (posixio::openForReading(QFile::encodeName(packedPath).constData(), packedFile) != 0)
-            r = FILECIPHER_SOURCE_UNREADABLE;
-        else if (::ftruncate(outputFile, 0) != 0
-                 || ::lseek(outputFile, headerLength, SEEK_SET) != headerLength)
-            r = FILECIPHER_TARGET_UNWRITABLE;
-        else
-            r = FileProc::EncipherFile(packedFile.get(), outputFile, outputPath);
-    } else {
-        r = FileProc::EncipherFile(packedPath, outputPath);
-    }
+    if (output < 0 || ::ftruncate(output, 0) != 0
+        || ::lseek(output, headerLength, SEEK_SET) != headerLength)
+        r = FILECIPHER_TARGET_UNWRITABLE;
+    else
+        r = FileProc::EncipherFile(run.fd(packedPath), output, outputPath);
     run.freeCipherBuffers();
-    run.wipe(packedPath);
+    run.release(packedPath);
 
     // From here on a failed run leaves no output file: one without its
     // header, or cut short, is no message. A file the caller holds open is
-    // the caller's to remove; it is left empty.
+    // the caller's to remove; it is left empty. A file opened here is
+    // removed while its name still leads to it.
     const auto dropOutput = [&] {
-        if (throughDescriptor)
-            (void)::ftruncate(outputFile, 0);
-        else if (FileProc::FileExists(outputPath))
+        if (output >= 0 && (throughDescriptor || ownOutput.valid()))
+            (void)::ftruncate(output, 0);
+        struct stat named {};
+        if (ownFile.st_ino != 0 && ::lstat(nativeOutput.constData(), &named) == 0
+            && ownFile.st_dev == named.st_dev && ownFile.st_ino == named.st_ino)
             FileProc::RemoveFile(outputPath, true, true, true);
     };
 
@@ -407,56 +463,36 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         return Outcome::Failed;
     }
 
-    // 18. Put the decoy header in front of the ciphertext: through the
-    // descriptor into the room left for it, else by writing the file anew.
+    // 18. Put the decoy header in front of the ciphertext, into the room
+    // left for it; the file written is read back once, for its size and
+    // randomness figure.
     QByteArray messageFile;
-    if (throughDescriptor) {
-        QString error;
-        struct stat written {};
-        if (::fstat(outputFile, &written) != 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        else
-            header.setCipherLength(written.st_size - static_cast<off_t>(header.bytes.size()));
-        if (error.isEmpty())
-            error = WriteThrough(outputFile, header.bytes);
-        if (!error.isEmpty()) {
-            dropOutput();
-            box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
-            return Outcome::FileError;
-        }
-        // The file written is read back once, for its randomness figure.
-        if (!FileProc::ReadBinaryFile(outputFile, outputPath, messageFile, error)) {
-            dropOutput();
-            box.warning(PT(47) + QLatin1Char('\n') + error);
-            return Outcome::FileError;
-        }
-    } else {
-        QByteArray cipher;
-        QString error;
-        if (!FileProc::ReadBinaryFile(outputPath, cipher, 0, error)) {
-            dropOutput();
-            box.warning(PT(47) + QLatin1Char('\n') + error);
-            return Outcome::FileError;
-        }
-        const QString rewriteError =
-            FileProc::WriteBinaryFile(MakeDecoyHeader(cipher.size()), outputPath, cipher);
-        if (!rewriteError.isEmpty()) {
-            dropOutput();
-            box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
-            return Outcome::FileError;
-        }
+    QString error;
+    header.setCipherLength(SizeOf(output) - headerLength);
+    error = WriteThrough(output, header.bytes, outputPath);
+    if (error.isEmpty() && ownOutput.valid() && ::fsync(output) != 0 && errno != EINVAL)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!error.isEmpty()) {
+        dropOutput();
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+        return Outcome::FileError;
+    }
+    if (!FileProc::ReadBinaryFile(output, outputPath, messageFile, error)) {
+        dropOutput();
+        box.warning(PT(47) + QLatin1Char('\n') + error);
+        return Outcome::FileError;
+    }
+    if (ownOutput.valid() && ownOutput.close() != 0) {
+        dropOutput();
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+        return Outcome::FileError;
     }
 
-    // 20. Report. Through a descriptor, the name is not read again: the file
-    // was read back through the descriptor.
+    // 20. Report, from the file as read back through its descriptor.
     window.clearStatus();
     window.redraw();
-    if (throughDescriptor)
-        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
-    else
-        ShowCiphertextRandomness(window.randomnessView(), outputPath);
-    const qint64 outputSize =
-        throughDescriptor ? messageFile.size() : QFileInfo(outputPath).size();
+    ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
+    const qint64 outputSize = messageFile.size();
     QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
                      + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
                      + QStringLiteral(" Kb ") + PT(93) + QLatin1Char('\n') + PT(70);
@@ -500,12 +536,11 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     // 4. Work folder and the name of the ciphertext stage.
     PrepareWorkFolder();
     run.workFolderPrepared();
-    const QString receivedPath = NewTempName(ExtReceived);
+    const QString receivedPath = run.claim(ExtReceived, false);
     if (receivedPath.isEmpty()) {
         box.warning(PT(87));
         return Outcome::FileError;
     }
-    run.holdsCiphertext(receivedPath);
 
     // 5. The input file. Anything far larger than the largest message is not
     // one, and is not read into memory.
@@ -537,7 +572,7 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         return Outcome::BadMessage;
     }
     const int headerLength = static_cast<unsigned char>(input.at(HeaderLengthOffset));
-    error = FileProc::WriteBinaryFile(input.mid(headerLength), receivedPath);
+    error = FileProc::WriteBinaryFile(input.mid(headerLength), run.fd(receivedPath), receivedPath);
     if (!error.isEmpty()) {
         box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(receivedPath) + QStringLiteral(":\n")
                     + error);
@@ -545,12 +580,11 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     }
 
     // 7. The deciphered stage.
-    const QString decipheredPath = NewTempName(ExtDeciphered);
+    const QString decipheredPath = run.claim(ExtDeciphered, true);
     if (decipheredPath.isEmpty()) {
         box.warning(PT(22));
         return Outcome::FileError;
     }
-    run.holdsPlaintext(decipheredPath);
 
     // 8. Decipher; the ciphertext stage is deleted right after.
     QString cipherKey = MakeCipherKey(window);
@@ -560,13 +594,14 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 0, input.size(), 0);
     Scrub(key8);
-    const int16_t g = FileProc::DecipherFile(receivedPath, decipheredPath);
-    run.remove(receivedPath);
+    const int16_t g =
+        FileProc::DecipherFile(run.fd(receivedPath), run.fd(decipheredPath), decipheredPath);
+    run.release(receivedPath);
     run.freeCipherBuffers();
 
     // 9. Cipher failures, each with its own text.
     if (g != FILECIPHER_OK) {
-        run.wipe(decipheredPath);
+        run.release(decipheredPath);
         run.removeWorkFolder();
         box.warning(PT(148) + QLatin1Char('\n') + DecipherFailureText(g));
         return DecipherFailureOutcome(g);
@@ -577,20 +612,19 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         box.warning(PT(63));
         return Outcome::Failed;
     }
-    const QString containerPath = NewTempName(ExtDecompressed);
+    const QString containerPath = run.claim(ExtDecompressed, true);
     if (containerPath.isEmpty()) {
         box.warning(PT(23));
         return Outcome::FileError;
     }
-    run.holdsPlaintext(containerPath);
 
     // 11. Decompress, wipe both plaintext stages, remove the work folder.
     const int32_t unpacked =
-        FileProc::DecompressFile(decipheredPath, containerPath, 0);
-    run.wipe(decipheredPath);
+        FileProc::DecompressFile(run.fd(decipheredPath), run.fd(containerPath), containerPath);
+    run.release(decipheredPath);
     run.freeCompressionBuffers();
     if (unpacked != PACKLIB_OK) {
-        run.wipe(containerPath);
+        run.release(containerPath);
         run.removeWorkFolder();
         box.warning(PT(CompressionFailedText));
         switch (unpacked) {
@@ -603,8 +637,9 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         }
     }
     QByteArray container;
-    const bool read = FileProc::ReadBinaryFile(containerPath, container, 0, error);
-    run.wipe(containerPath);
+    const bool read =
+        FileProc::ReadBinaryFile(run.fd(containerPath), containerPath, container, error);
+    run.release(containerPath);
     run.removeWorkFolder();
 
     // 12. The container could not be read.

@@ -2,17 +2,17 @@
 
 #include "files/DiskProc.h"
 #include "files/FileProc.h"
-#include "files/folder.h"
+#include "engine/EndingSignals.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -31,45 +31,40 @@ QString strWorkFolder;
 const char WorkFolderLockName[] = ".lock";
 
 namespace {
-// True while strWorkFolder names a folder that PrepareWorkFolder made. The
-// fall-back folder is shared with other programs and is never deleted.
-bool workFolderIsOurs = false;
+
+constexpr char kWorkFolderBase[] = "temp_slp";
+
+// The work folder of the run, held open: the root it was made in, the
+// folder itself and its name in the root. Everything inside is reached
+// through gFolderFd; the folder is removed through gRootFd.
+int gRootFd = -1;
+int gFolderFd = -1;
+QByteArray gFolderName;
+// The last-resort root that holds the folder, removed with it; empty when
+// the folder is on a regular work root.
+QString gFallbackRoot;
 // The lock file of the current work folder, held open for the run.
 int workFolderLock = -1;
 
-// Opens (creating it when missing) the lock file of `folder` and takes an
-// exclusive lock on it without waiting. Returns the descriptor, or -1 when
-// the lock is held elsewhere or cannot be taken.
-int LockFolder(const QString &folder)
-{
-    const QByteArray path =
-        QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(WorkFolderLockName)));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The work folder of the run in progress, for a signal handler: written
-// before gArmed is set, and read only while it is.
-char gArmedFolder[PATH_MAX + 1];
+// The same, for a signal handler: written before gArmed is set, and read
+// only while it is.
+int gArmedRootFd = -1;
+int gArmedFolderFd = -1;
+char gArmedName[32];
+char gArmedFallback[PATH_MAX + 1];
 volatile sig_atomic_t gArmed = 0;
 
-void Arm(const QString &folder)
+void Arm()
 {
     gArmed = 0;
-    const QByteArray native = QFile::encodeName(folder);
-    if (native.isEmpty() || static_cast<size_t>(native.size()) > PATH_MAX)
-        return;
-    std::memcpy(gArmedFolder, native.constData(), static_cast<size_t>(native.size()) + 1);
+    gArmedRootFd = gRootFd;
+    gArmedFolderFd = gFolderFd;
+    std::memcpy(gArmedName, gFolderName.constData(), static_cast<size_t>(gFolderName.size()) + 1);
+    const QByteArray fallback = QFile::encodeName(gFallbackRoot);
+    if (static_cast<size_t>(fallback.size()) > PATH_MAX)
+        gArmedFallback[0] = '\0';
+    else
+        std::memcpy(gArmedFallback, fallback.constData(), static_cast<size_t>(fallback.size()) + 1);
     gArmed = 1;
 }
 
@@ -104,42 +99,169 @@ void ZeroOpenFile(int fd)
     ::fsync(fd);
 }
 
-// Takes the lock of a folder just made: the lock file is made and locked
-// under another name first, so that a start-up sweep never finds it free.
-int HoldNewFolder(const QString &folder)
+bool IsWorkFolderName(const char *name)
 {
-    const QByteArray made = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".lock.new")));
-    const QByteArray lock =
-        QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(WorkFolderLockName)));
-    const int fd = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const size_t base = sizeof kWorkFolderBase - 1;
+    if (std::strncmp(name, kWorkFolderBase, base) != 0 || std::strlen(name) != base + 3)
+        return false;
+    for (size_t i = base; i < base + 3; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// The names in an open folder, without "." and "..".
+QList<QByteArray> NamesIn(int dirFd)
+{
+    QList<QByteArray> names;
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return names;
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A folder opened relative to its parent, never through a link, and kept
+// only when it is a real folder of the effective user that neither group
+// nor others may write to. The descriptor, or -1.
+int OpenOwnFolderAt(int parentFd, const char *name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX) != 0 || ::rename(made.constData(), lock.constData()) != 0) {
-        ::unlink(made.constData());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH))) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-void ReleaseLock()
+// Overwrites every regular file in the open folder and unlinks it, through
+// the folder's descriptor and without following a link; anything else there
+// is left alone.
+void WipeRegularFiles(int dirFd)
 {
+    for (const QByteArray &name : NamesIn(dirFd)) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode))
+            continue;
+        const int fd =
+            ::openat(dirFd, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            FileProc::OverwriteFile(fd, 1000);
+            ::close(fd);
+        }
+        ::unlinkat(dirFd, name.constData(), 0);
+    }
+}
+
+// Takes the lock of a folder just made: the lock file is made and locked
+// under another name first, so that a start-up sweep never finds it free.
+int HoldNewFolder(int folderFd)
+{
+    const int fd = ::openat(folderFd, ".lock.new",
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX) != 0
+        || ::renameat(folderFd, ".lock.new", folderFd, WorkFolderLockName) != 0) {
+        ::unlinkat(folderFd, ".lock.new", 0);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Lets go of the current work folder without removing it.
+void CloseWorkFolder()
+{
+    gArmed = 0;
     if (workFolderLock >= 0)
         ::close(workFolderLock);
     workFolderLock = -1;
+    if (gFolderFd >= 0)
+        ::close(gFolderFd);
+    if (gRootFd >= 0)
+        ::close(gRootFd);
+    gFolderFd = gRootFd = -1;
+    gFolderName.clear();
+    gFallbackRoot.clear();
+    strWorkFolder.clear();
 }
 
-// Overwrites every regular file in `folder`, unlinks it, then deletes the
-// folder with whatever else is left in it.
-void WipeFolder(const QString &folder)
+// Makes, opens and locks a fresh numbered folder in the open root. Takes
+// over `root` on success.
+bool MakeNumberedFolder(int root, const QString &rootPath)
 {
-    const QFileInfoList left =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &file : left)
-        WipeFile(file.filePath());
-    QString error;
-    folder::DeleteFolder(folder, error, true);
+    for (int n = 1; n <= 999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%03d", kWorkFolderBase, n);
+        if (::mkdirat(root, name, 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const int folder = OpenOwnFolderAt(root, name);
+        if (folder < 0)
+            continue;
+        const int lock = HoldNewFolder(folder);
+        if (lock < 0) {
+            ::close(folder);
+            ::unlinkat(root, name, AT_REMOVEDIR);
+            return false;
+        }
+        gRootFd = root;
+        gFolderFd = folder;
+        gFolderName = name;
+        workFolderLock = lock;
+        strWorkFolder = rootPath + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('/');
+        return true;
+    }
+    return false;
 }
+
+// Wipes and removes the work folders in an open root that no run holds.
+// Returns how many were removed.
+int SweepRoot(int root)
+{
+    int removed = 0;
+    for (const QByteArray &name : NamesIn(root)) {
+        if (!IsWorkFolderName(name.constData()))
+            continue;
+        const int folder = OpenOwnFolderAt(root, name.constData());
+        if (folder < 0)
+            continue;
+        const int lock = ::openat(folder, WorkFolderLockName,
+                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (lock >= 0 && ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode)
+            && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            WipeRegularFiles(folder);
+            if (::unlinkat(root, name.constData(), AT_REMOVEDIR) == 0)
+                ++removed;
+        }
+        if (lock >= 0)
+            ::close(lock);
+        ::close(folder);
+    }
+    return removed;
+}
+
 } // namespace
 
 void SetSizeLimits()
@@ -151,56 +273,57 @@ void SetSizeLimits()
 
 void PrepareWorkFolder()
 {
-    // The signals that end a run wait until the new folder is known to the
-    // handler that wipes it, so that none leaves it behind unnoticed.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&ending, signal);
-    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-    const QString made = folder::CreateNumberedFolder(QStringLiteral("temp_slp"), true);
-    if (!made.isEmpty()) {
-        strWorkFolder = made.endsWith(QLatin1Char('/')) ? made : made + QLatin1Char('/');
-        workFolderIsOurs = true;
-        ReleaseLock();
-        workFolderLock = HoldNewFolder(strWorkFolder);
-        Arm(strWorkFolder);
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        return;
+    // The ending signals wait until the new folder is known to the handler
+    // that wipes it, so that none leaves it behind unnoticed.
+    sigset_t before;
+    BlockEndingSignals(before);
+    CloseWorkFolder();
+    QString rootPath;
+    int root = DiskProc::OpenFirstWorkRoot(rootPath);
+    bool made = root >= 0 && MakeNumberedFolder(root, rootPath);
+    if (!made) {
+        if (root >= 0)
+            ::close(root);
+        // The last resort: a private folder in the system's temporary
+        // folder, with a numbered folder inside it like any other root.
+        const QString fallback = DiskProc::PrivateFallbackRoot();
+        root = DiskProc::OpenWorkRoot(fallback);
+        made = root >= 0 && MakeNumberedFolder(root, fallback);
+        if (made)
+            gFallbackRoot = fallback;
+        else if (root >= 0)
+            ::close(root);
     }
+    if (made)
+        Arm();
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    // Never the shared temporary folder itself: with no private folder at
-    // hand the run has no work folder, and its first temporary file fails.
-    QString root = DiskProc::PrivateFallbackRoot();
-    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    strWorkFolder = root;
-    workFolderIsOurs = false;
 }
 
 void RemoveWorkFolder()
 {
-    if (!workFolderIsOurs || strWorkFolder.isEmpty())
+    if (gFolderFd < 0)
         return;
-    if (folder::FolderExists(strWorkFolder)) {
-        // A run that ended early (or is ended by quitting) may have left a
-        // stage behind; whatever is left is overwritten before it goes.
-        WipeFolder(strWorkFolder);
-    }
-    if (!QFileInfo::exists(strWorkFolder)) {
-        workFolderIsOurs = false;
-        gArmed = 0;
-        ReleaseLock();
-    }
+    // A run that ended early (or is ended by quitting) may have left a
+    // stage behind; whatever is left is overwritten before it goes.
+    // The lock file goes too: it is held until the folder is gone.
+    WipeRegularFiles(gFolderFd);
+    if (::unlinkat(gRootFd, gFolderName.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return;
+    if (!gFallbackRoot.isEmpty())
+        ::rmdir(QFile::encodeName(gFallbackRoot).constData());
+    CloseWorkFolder();
+}
+
+int WorkFolderDescriptor()
+{
+    return gFolderFd;
 }
 
 void WipeWorkFolderFromSignalHandler()
 {
     if (!gArmed)
         return;
-    const int dir = ::open(gArmedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return;
+    const int dir = gArmedFolderFd;
     // Entries unlinked while the folder is read may hide others, so the
     // folder is read again until a pass finds nothing left.
     alignas(8) char buffer[4096];
@@ -231,41 +354,39 @@ void WipeWorkFolderFromSignalHandler()
         if (!found)
             break;
     }
-    ::close(dir);
-    ::rmdir(gArmedFolder);
+    ::unlinkat(gArmedRootFd, gArmedName, AT_REMOVEDIR);
+    if (gArmedFallback[0] != '\0')
+        ::rmdir(gArmedFallback);
     gArmed = 0;
 }
 
 void RemoveStaleWorkFolders()
 {
-    const QString root = DiskProc::FirstFixedDrive();
-    if (root.isEmpty())
-        return;
-    const QFileInfoList folders = QDir(root).entryInfoList(
-        {QStringLiteral("temp_slp*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QString current = QFileInfo(strWorkFolder).absoluteFilePath();
-    for (const QFileInfo &info : folders) {
-        const QString path = info.absoluteFilePath();
-        if (workFolderIsOurs && path == current)
-            continue;
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
-        // Only real folders of this user; a link is never followed.
-        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || st.st_uid != ::geteuid())
-            continue;
-        const QByteArray lockPath =
-            QFile::encodeName(QDir(path).filePath(QString::fromLatin1(WorkFolderLockName)));
-        struct stat lockSt {};
-        if (::lstat(lockPath.constData(), &lockSt) != 0
-            && std::time(nullptr) - st.st_mtime < 60)
-            continue;
-        const int lock = LockFolder(path);
-        if (lock < 0)
-            continue;
-        WipeFolder(path);
-        ::close(lock);
+    QString rootPath;
+    const int root = DiskProc::OpenFirstWorkRoot(rootPath);
+    if (root >= 0) {
+        SweepRoot(root);
+        ::close(root);
     }
+    // Last-resort roots of earlier runs: each is removed once the work
+    // folder it held is gone.
+    const int temp = ::open(QFile::encodeName(DiskProc::FallbackRoot()).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0)
+        return;
+    const QByteArray current = QFile::encodeName(QFileInfo(gFallbackRoot).fileName());
+    for (const QByteArray &name : NamesIn(temp)) {
+        if (!DiskProc::IsPrivateFallbackName(name) || name == current)
+            continue;
+        const int fallback = OpenOwnFolderAt(temp, name.constData());
+        if (fallback < 0)
+            continue;
+        const bool swept = SweepRoot(fallback) > 0;
+        ::close(fallback);
+        if (swept)
+            ::unlinkat(temp, name.constData(), AT_REMOVEDIR);
+    }
+    ::close(temp);
 }
 
 bool WipeFile(const QString &path)

@@ -18,19 +18,26 @@ extern qint32 lngMaxFileNameLength;
 // A value equal to a limit is accepted.
 void SetSizeLimits();
 
-// Folder of the current run, ending in "/". A fresh numbered folder
-// "temp_slpNNN" on the work root, or the private last-resort root
-// (DiskProc::PrivateFallbackRoot) when no numbered folder could be made;
-// empty when not even that could be made.
+// Folder of the current run, ending in "/": a fresh numbered folder
+// "temp_slpNNN" on the work root (DiskProc::OpenFirstWorkRoot), or inside
+// the private last-resort root (DiskProc::PrivateFallbackRoot) when none can
+// be made there; empty when not even that could be made.
 extern QString strWorkFolder;
 
-// Makes a fresh numbered work folder and sets strWorkFolder; falls back to the
-// private last-resort root. Reports nothing.
+// Makes, opens and locks a fresh numbered work folder and sets
+// strWorkFolder. The root and the folder are held as descriptors for the
+// run: the folder is made with mkdirat in the checked root and opened
+// without following a link. Reports nothing.
 void PrepareWorkFolder();
 
-// Deletes the work folder of the latest run with everything in it. Only a
-// folder that PrepareWorkFolder made is ever deleted, never the fall-back
-// folder. Failures are ignored.
+// The work folder of the run, held open; -1 when there is none. Every file
+// of the run is made, opened and unlinked relative to it.
+int WorkFolderDescriptor();
+
+// Wipes the regular files of the latest run's work folder and removes it,
+// through the descriptors held, and the last-resort root that held it.
+// Failures are ignored; a folder that could not be removed stays known for
+// the next call.
 void RemoveWorkFolder();
 
 // Name of the lock file inside a work folder. A run holds an exclusive flock
@@ -38,11 +45,14 @@ void RemoveWorkFolder();
 // lock is free belongs to no running program.
 extern const char WorkFolderLockName[];
 
-// Wipes and removes this user's work folders ("temp_slp*" on the work root)
-// that no run holds: each regular file in them is overwritten before it is
-// unlinked. A folder whose lock file is held is left alone, as is a folder
-// without a lock file made less than a minute ago (its run may be about to
-// take the lock). Called once at the start of either program.
+// Wipes and removes this user's work folders that no run holds, on the work
+// root and in the last-resort roots of earlier runs: only folders named
+// exactly "temp_slp" and three digits, opened without following a link,
+// owned by the effective user, holding a lock file that is free. Their
+// regular files are overwritten and unlinked through the folder's
+// descriptor; nothing else is touched, and a folder with anything else left
+// in it stays. A last-resort root is removed once its folder is gone.
+// Called once at the start of either program.
 void RemoveStaleWorkFolders();
 
 // For a signal handler that ends the process: overwrites every regular file

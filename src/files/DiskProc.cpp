@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -58,21 +59,56 @@ qint32 DiskFreeSpace(const QString &drive, double &freeBytes)
     return detail::ClusterSizeResult(unit, qint64(fs.f_bavail), freeBytes);
 }
 
-QString FirstFixedDrive()
+int OpenWorkRoot(const QString &path)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isWritableFolder(runtime))
-        return withoutTrailingSlash(runtime);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return -1;
+    const int fd = ::open(nativePath(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || !(st.st_mode & S_IWUSR) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
+int OpenFirstWorkRoot(QString &path)
+{
+    path.clear();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        const int fd = OpenWorkRoot(withoutTrailingSlash(runtime));
+        if (fd >= 0) {
+            path = withoutTrailingSlash(runtime);
+            return fd;
+        }
+    }
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
-        return QString();
+        return -1;
     const QString root = withoutTrailingSlash(cache) + QStringLiteral("/sealpost");
-    if (!isWritableFolder(root)) {
+    int fd = OpenWorkRoot(root);
+    if (fd < 0 && !isWritableFolder(root)) {
         QDir().mkpath(cache);
         ::mkdir(nativePath(root).constData(), 0700);
+        fd = OpenWorkRoot(root);
     }
-    return isWritableFolder(root) ? root : QString();
+    if (fd >= 0)
+        path = root;
+    return fd;
+}
+
+QString FirstFixedDrive()
+{
+    QString path;
+    const int fd = OpenFirstWorkRoot(path);
+    if (fd >= 0)
+        ::close(fd);
+    return path;
 }
 
 QString FallbackRoot()
@@ -84,10 +120,11 @@ QString PrivateFallbackRoot()
 {
     static QString made;
     if (!made.isEmpty()) {
-        struct stat st {};
-        if (::lstat(nativePath(made).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && st.st_uid == ::geteuid())
+        const int fd = OpenWorkRoot(made);
+        if (fd >= 0) {
+            ::close(fd);
             return made;
+        }
         made.clear();
     }
     const QString temp = FallbackRoot();
@@ -97,6 +134,11 @@ QString PrivateFallbackRoot()
         return QString();
     made = QFile::decodeName(pattern);
     return made;
+}
+
+bool IsPrivateFallbackName(const QByteArray &name)
+{
+    return name.size() == 15 && name.startsWith("sealpost-");
 }
 
 QByteArray LongToBytes(quint32 n)

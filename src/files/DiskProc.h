@@ -14,11 +14,23 @@ namespace DiskProc {
 // queried; -2 when the cluster size is below 512 or above 65,536.
 qint32 DiskFreeSpace(const QString &drive, double &freeBytes);
 
-// The work root: $XDG_RUNTIME_DIR when it is set and a writable folder (a
-// per-user memory file system, so plaintext never reaches a disk), else the
-// per-user cache folder "<cache>/sealpost", made with mode 0700 when missing.
-// No trailing "/". Empty when neither can be used.
+// The work root: $XDG_RUNTIME_DIR when it is set and a work root may be
+// there (a per-user memory file system, so plaintext never reaches a disk),
+// else the per-user cache folder "<cache>/sealpost", made with mode 0700
+// when missing, under the same condition. No trailing "/". Empty when
+// neither can be used.
 QString FirstFixedDrive();
+
+// Opens `path` as a work root and returns its descriptor, or -1: only a
+// real folder (a link there is refused), owned by the effective user,
+// writable by that user and by neither group nor others. Judged on the
+// opened descriptor, so a folder swapped after the check is not the one used.
+int OpenWorkRoot(const QString &path);
+
+// Like FirstFixedDrive, but the root is also opened and checked
+// (OpenWorkRoot): its descriptor, with its path in `path`; -1 and an empty
+// path when neither candidate can be used.
+int OpenFirstWorkRoot(QString &path);
 
 // The root-level location used when no work folder can be made: the system's
 // temporary folder, without a trailing "/" (except for "/" itself).
@@ -29,6 +41,10 @@ QString FallbackRoot();
 // folder itself. Made on first use and kept for the process; made anew when
 // it has gone. No trailing "/". Empty when it cannot be made.
 QString PrivateFallbackRoot();
+
+// Name pattern of PrivateFallbackRoot's folders: "sealpost-" and six
+// characters chosen by mkdtemp.
+bool IsPrivateFallbackName(const QByteArray &name);
 
 // Four bytes, least significant first.
 QByteArray LongToBytes(quint32 n);

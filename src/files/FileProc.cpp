@@ -322,6 +322,33 @@ bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool u
     return overwrite_file(native.constData(), count, clusterFlag, clusterSize) == 0;
 }
 
+bool OverwriteFile(int fd, qint16 count)
+{
+    return fileaux_overwrite_fd(fd, count, 0, -1) == 0;
+}
+
+bool RemoveFileAt(int folderFd, const QString &path)
+{
+    const QByteArray name = nativePath(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    constexpr int tries = 4;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        // A test's replacement sees the whole path; the program's own call
+        // goes through the folder's descriptor.
+        const int removed = unlinkFunction ? unlinkFunction(nativePath(path).constData())
+                                           : ::unlinkat(folderFd, name.constData(), 0);
+        struct stat st {};
+        if (removed == 0
+            || (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                && errno == ENOENT))
+            return true;
+        if (attempt < tries)
+            platform::sleepMs(500);
+    }
+    return false;
+}
+
 PathKind KindOfPath(const QString &path, qint64 &size)
 {
     struct stat info {};
@@ -373,6 +400,47 @@ QString NewTempFileName(const QString &folder, const QString &prefix, const QStr
         if (!claimed.valid())
             continue;
         claimed.close();
+        platform::sleepMs(100);
+        return candidate;
+    }
+    errorText = QStringLiteral("On 99th attempt, ") + candidate + QStringLiteral(" was not creatable.");
+    return QString();
+}
+
+QString NewTempFileAt(int folderFd, const QString &folder, const QString &prefix,
+                      const QString &extension, QString &errorText, int &claimed)
+{
+    errorText.clear();
+    claimed = -1;
+    QString base = folder;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    base += QLatin1Char('/');
+    struct stat st {};
+    if (folder.isEmpty() || folderFd < 0 || ::fstat(folderFd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        errorText = (folder.isEmpty() ? QString() : base) + QStringLiteral(" does not exist.");
+        return QString();
+    }
+    if (const int fault = detail::InjectedFault(detail::Operation::NewTempName, folder)) {
+        errorText = errorDescription(fault);
+        return QString();
+    }
+    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension
+                                                                : QLatin1Char('.') + extension;
+    QString candidate;
+    for (int i = 1; i <= 99; ++i) {
+        const QString name = prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + ext;
+        candidate = base + name;
+        // Exclusive creation is the test: it fails when anything, a link
+        // included, is already there, and never follows one.
+        int fd;
+        do {
+            fd = ::openat(folderFd, nativePath(name).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            continue;
+        claimed = fd;
         platform::sleepMs(100);
         return candidate;
     }

@@ -93,6 +93,12 @@ void DeallocateCipherBuffers();
 // (packlib cf and dcf, flag passed as true when not 0); their result code.
 qint32 CompressFile(const QString &source, const QString &target, qint16 flag);
 qint32 DecompressFile(const QString &source, const QString &target, qint16 flag);
+// The same runs on descriptors the caller holds open (packlib_cf_fd and
+// packlib_dcf_fd): the source is read from its start, the target written at
+// its current position; a failed run leaves the target as it was.
+// targetName names the target for the test fault hook.
+qint32 CompressFile(int source, int target, const QString &targetName);
+qint32 DecompressFile(int source, int target, const QString &targetName);
 
 // One enciphering or deciphering run of the file source into target
 // (filecipher encrypt_file and decrypt_file, after operation_initialization);
@@ -106,6 +112,15 @@ qint16 DecipherFile(const QString &source, const QString &target);
 qint16 EncipherFile(int source, int target, const QString &targetName);
 qint16 DecipherFile(int source, int target, const QString &targetName);
 
+// Overwrites the contents of a file the caller holds open for writing
+// (fileaux_overwrite_fd with count). True when the overwrite succeeded.
+bool OverwriteFile(int fd, qint16 count);
+
+// Deletes the file `path` names inside the folder held open as folderFd,
+// by its name in that folder and without following a link; retried like
+// RemoveFile. True when the name is gone.
+bool RemoveFileAt(int folderFd, const QString &path);
+
 // 1 when a new file can be created under that name (fileaux new_file_creatable).
 qint32 FileCreatable(const QString &path);
 
@@ -118,6 +133,16 @@ qint32 FileCreatable(const QString &path);
 // "On 99th attempt, <path> was not creatable.".
 QString NewTempFileName(const QString &folder, const QString &prefix, const QString &extension,
                         QString &errorText);
+
+// NewTempFileName inside a folder held open as folderFd (`folder` is its
+// path, for the names returned and the messages): the name is claimed by
+// creating it relative to the descriptor, exclusively, with mode 0600 and
+// without following a link, and the claiming descriptor (read and write) is
+// handed over in `claimed` instead of being closed. Waits 100 ms before
+// returning the name; on failure returns an empty string with the error text
+// NewTempFileName gives, and `claimed` is -1.
+QString NewTempFileAt(int folderFd, const QString &folder, const QString &prefix,
+                      const QString &extension, QString &errorText, int &claimed);
 
 namespace detail {
 // The call that deletes a file name; tests replace it to make deletions fail.

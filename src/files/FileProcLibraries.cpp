@@ -77,6 +77,24 @@ bool Rewound(int source)
 }
 } // namespace
 
+qint32 CompressFile(int source, int target, const QString &targetName)
+{
+    if (const int fault = InjectedFault(Operation::Compress, targetName))
+        return fault;
+    if (!Rewound(source))
+        return PACKLIB_SOURCE_UNREADABLE;
+    return packlib_cf_fd(source, target);
+}
+
+qint32 DecompressFile(int source, int target, const QString &targetName)
+{
+    if (const int fault = InjectedFault(Operation::Decompress, targetName))
+        return fault;
+    if (!Rewound(source))
+        return PACKLIB_SOURCE_UNREADABLE;
+    return packlib_dcf_fd(source, target);
+}
+
 qint16 EncipherFile(int source, int target, const QString &targetName)
 {
     if (const int fault = InjectedFault(Operation::Encipher, targetName))

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -795,9 +796,21 @@ void TstCli::interruptWhileReadingLeavesNoOutput()
 void TstCli::endingSignalDuringRunWipesWorkFolder_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<bool>("lastResort"); // the work roots refused: the run falls back
+    // Every signal whose default action ends the process (SIGPIPE aside: a
+    // test runner may hand it down ignored, and then it ends nothing).
+    const QList<QPair<const char *, int>> ending = {
+        {"SIGINT", SIGINT},     {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},
+        {"SIGQUIT", SIGQUIT},   {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},
+        {"SIGALRM", SIGALRM},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGXCPU", SIGXCPU},   {"SIGPOLL", SIGPOLL},     {"SIGPWR", SIGPWR},
+        {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX}};
+    for (const auto &[name, signal] : ending)
+        QTest::newRow(name) << signal << false;
+    QTest::newRow("SIGTERM, last-resort folder") << int(SIGTERM) << true;
+    // Not caught: the folder stays until the next start of either program,
+    // even one that ends in a usage error.
+    QTest::newRow("SIGKILL, last-resort folder, then a start") << int(SIGKILL) << true;
 }
 
 // A signal while the stages of a large message are in the work folder: the
@@ -805,33 +818,68 @@ void TstCli::endingSignalDuringRunWipesWorkFolder_data()
 void TstCli::endingSignalDuringRunWipesWorkFolder()
 {
     QFETCH(int, signal);
+    QFETCH(bool, lastResort);
     QVERIFY(writeFile(path(QStringLiteral("text.txt")), "a message with a large file"));
     QVERIFY(writeFile(path(QStringLiteral("large.bin")), testfiles::randomBytes(2000000)));
     const QString out = path(QStringLiteral("out.zip"));
+    QProcessEnvironment env = environment(kKey);
+    QTemporaryDir temp;
+    QString watched = m_runtime.path();
+    if (lastResort) {
+        // A work root that others may write to is refused, and the cache
+        // folder cannot be made: the run works in the temporary folder.
+        const QString shared = path(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("/dev/null/cache"));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        watched = temp.path();
+    }
+    const auto folders = [&] {
+        QStringList found;
+        QDirIterator it(watched, {QStringLiteral("temp_slp*")},
+                        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
     QProcess process;
-    process.setProcessEnvironment(environment(kKey));
+    process.setProcessEnvironment(env);
     process.setWorkingDirectory(m_files->path());
     process.setChildProcessModifier([] { ::setsid(); });
     process.start(m_program, {QStringLiteral("encrypt"), QStringLiteral("--out"), out,
                               QStringLiteral("--text-file"), QStringLiteral("text.txt"),
                               QStringLiteral("--attach"), QStringLiteral("large.bin")});
     QVERIFY(process.waitForStarted());
-    // The signal goes as soon as the run's work folder shows.
-    const QDir runtime(m_runtime.path());
+    // The signal goes as soon as the run's first stage shows.
     bool seen = false;
     QDeadlineTimer deadline(60000);
     while (!seen && process.state() == QProcess::Running && !deadline.hasExpired()) {
-        seen = !runtime.entryList({QStringLiteral("temp_slp*")}, QDir::Dirs).isEmpty();
+        for (const QString &folder : folders())
+            seen = seen || QFileInfo::exists(folder + QStringLiteral("/temp01.plt"));
         if (!seen)
             ::usleep(200);
     }
-    QVERIFY2(seen, "the run ended before its work folder was seen");
+    QVERIFY2(seen, "the run ended before its first stage was seen");
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(runtime.entryList({QStringLiteral("temp_slp*")}, QDir::AllEntries | QDir::Hidden),
-             QStringList());
-    QVERIFY(!QFileInfo::exists(out));
+    if (signal == SIGKILL) {
+        QVERIFY(!folders().isEmpty());
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.start(m_program, {QStringLiteral("--bogus")});
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 2);
+    } else {
+        QVERIFY(!QFileInfo::exists(out));
+    }
+    QCOMPARE(folders(), QStringList());
+    if (lastResort)
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
 }
 
 // At start, work folders left by runs that were killed are wiped and

@@ -97,6 +97,8 @@ private slots:
     void failureMidRun_data();
     void failureMidRun();
     void endlessInputIsReadOnlyAsFarAsTheLimit();
+    void linkPlantedAfterClaimIsNotFollowed_data();
+    void linkPlantedAfterClaimIsNotFollowed();
     void germanClosingMessages();
 
 private:
@@ -1356,6 +1358,96 @@ void TstEncDec::endlessInputIsReadOnlyAsFarAsTheLimit()
     QCOMPARE(decrypt(QStringLiteral("/dev/zero"), window), Outcome::BadMessage);
     QCOMPARE(services.messageBox.shown.size(), 1);
     QCOMPARE(services.messageBox.shown[0].text, PT(InconsistentFileText));
+}
+
+namespace {
+
+// The fault hook of linkPlantedAfterClaimIsNotFollowed: before the first
+// write (the plaintext stage's, right after its name was claimed), puts a
+// link where the stage or its numbered folder was.
+struct LinkPlanter {
+    bool folder = false;
+    QString victim; // a file, or a folder, of someone else's
+    QString workFolder;
+    bool planted = false;
+};
+
+LinkPlanter &linkPlanter()
+{
+    static LinkPlanter planter;
+    return planter;
+}
+
+int plantLink(Operation operation, const QString &path)
+{
+    LinkPlanter &p = linkPlanter();
+    if (operation != Operation::Write || p.planted)
+        return 0;
+    p.planted = true;
+    if (p.folder) {
+        p.workFolder = QFileInfo(path).absolutePath();
+        ::rename(QFile::encodeName(p.workFolder).constData(),
+                 QFile::encodeName(p.workFolder + QStringLiteral("-moved")).constData());
+        QFile::link(p.victim, p.workFolder);
+    } else {
+        QFile::remove(path);
+        QFile::link(p.victim, path);
+    }
+    return 0;
+}
+
+} // namespace
+
+void TstEncDec::linkPlantedAfterClaimIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("the stage") << false;
+    QTest::newRow("the numbered folder") << true;
+}
+
+// A link put in place of a stage, or of the run's numbered folder, between
+// the claim of the stage's name and its write is never followed: the run
+// writes through the descriptors it holds, and what the link leads to is
+// left as it was.
+void TstEncDec::linkPlantedAfterClaimIsNotFollowed()
+{
+    QFETCH(bool, folder);
+    const QString victim = folder ? m_files->filePath(QStringLiteral("victim folder"))
+                                  : m_files->filePath(QStringLiteral("victim.txt"));
+    if (folder)
+        QVERIFY(QDir().mkpath(victim));
+    else
+        QVERIFY(writeFile(victim, "someone else's"));
+    LinkPlanter &p = linkPlanter();
+    p = LinkPlanter();
+    p.folder = folder;
+    p.victim = victim;
+
+    const QString text = QString::fromLatin1(kStageMarker) + QStringLiteral(" planted");
+    const QString out = m_files->filePath(QStringLiteral("out.zip"));
+    FileProc::detail::SetFaultFunction(&plantLink);
+    const Outcome outcome = encryptTo(out, text);
+    FileProc::detail::SetFaultFunction(nullptr);
+    QVERIFY(p.planted);
+    QCOMPARE(outcome, Outcome::Done);
+    if (folder) {
+        QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        // The real folder, moved away, was emptied all the same.
+        QCOMPARE(QDir(p.workFolder + QStringLiteral("-moved"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QVERIFY(QFile::remove(p.workFolder));
+        QVERIFY(QDir().rmdir(p.workFolder + QStringLiteral("-moved")));
+        RemoveWorkFolder();
+    } else {
+        QCOMPARE(readFile(victim), QByteArray("someone else's"));
+    }
+    fakes::FakeServices services;
+    services.messageBox.answers.enqueue(Button::Ok);
+    TestWindow reader;
+    QCOMPARE(decrypt(out, reader), Outcome::Done);
+    QCOMPARE(reader.text, text);
 }
 
 QTEST_GUILESS_MAIN(TstEncDec)

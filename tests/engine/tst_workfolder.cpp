@@ -9,10 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -31,6 +34,8 @@ private slots:
     void removeDeletesContents();
     void fallbackFolderIsNeverDeleted();
     void fallbackIsAPrivateFolder();
+    void workRootIsChecked_data();
+    void workRootIsChecked();
     void wipeFileRemovesAndOverwrites();
     void runHoldsItsFolderLocked();
     void staleFolders_data();
@@ -75,15 +80,20 @@ void TstWorkFolder::numbersSkipFoldersAndFiles()
     QFile file(root.filePath(QStringLiteral("temp_slp002")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    // A link planted under the next number, to a folder of someone else's.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), root.filePath(QStringLiteral("temp_slp003"))));
 
     PrepareWorkFolder();
-    QCOMPARE(strWorkFolder, m_root->path() + QStringLiteral("/temp_slp003/"));
+    QCOMPARE(strWorkFolder, m_root->path() + QStringLiteral("/temp_slp004/"));
     QVERIFY(QFileInfo(strWorkFolder).isDir());
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(QFileInfo(strWorkFolder).permissions() & (QFile::ReadOther | QFile::ReadGroup),
              QFile::Permissions());
 
     RemoveWorkFolder();
-    QVERIFY(!QFileInfo::exists(m_root->path() + QStringLiteral("/temp_slp003")));
+    QVERIFY(!QFileInfo::exists(m_root->path() + QStringLiteral("/temp_slp004")));
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("temp_slp003"))).isSymLink());
     QVERIFY(QFileInfo(root.filePath(QStringLiteral("temp_slp001"))).isDir());
     QVERIFY(QFileInfo(root.filePath(QStringLiteral("temp_slp002"))).isFile());
 }
@@ -137,8 +147,10 @@ void TstWorkFolder::fallbackFolderIsNeverDeleted()
 
 void TstWorkFolder::fallbackIsAPrivateFolder()
 {
-    // Every number taken on the work root: the run falls back, but never to
-    // the shared temporary folder itself.
+    // Every number taken on the work root: the run falls back to a private
+    // folder in the temporary folder, never the shared folder itself, and
+    // works in a locked numbered folder there like on any root. Both go when
+    // the run's folder is removed.
     QDir root(m_root->path());
     for (int n = 1; n <= 999; ++n)
         QVERIFY(root.mkdir(QStringLiteral("temp_slp%1").arg(n, 3, 10, QLatin1Char('0'))));
@@ -151,11 +163,75 @@ void TstWorkFolder::fallbackIsAPrivateFolder()
     const QString shared = QDir(tmp.path()).canonicalPath();
     const QFileInfo work(strWorkFolder);
     QVERIFY(work.isDir());
-    QCOMPARE(QFileInfo(work.canonicalFilePath()).canonicalPath(), shared);
-    QVERIFY(work.canonicalFilePath() != shared);
-    QCOMPARE(work.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                   | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+    QCOMPARE(work.fileName(), QString());
+    QCOMPARE(QFileInfo(work.canonicalFilePath()).fileName(), QStringLiteral("temp_slp001"));
+    const QFileInfo fallback(QFileInfo(work.canonicalFilePath()).canonicalPath());
+    QCOMPARE(fallback.canonicalPath(), shared);
+    QVERIFY(fallback.fileName().startsWith(QLatin1String("sealpost-")));
+    QCOMPARE(fallback.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                       | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
              QFile::Permissions());
+    QVERIFY(QFileInfo::exists(strWorkFolder + QLatin1String(WorkFolderLockName)));
+
+    RemoveWorkFolder();
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TstWorkFolder::workRootIsChecked_data()
+{
+    QTest::addColumn<QString>("root"); // what $XDG_RUNTIME_DIR names
+    QTest::addColumn<bool>("used");
+    QTest::newRow("own private folder") << "private" << true;
+    QTest::newRow("a link to an own private folder") << "link" << false;
+    QTest::newRow("writable by the group") << "group-writable" << false;
+    QTest::newRow("writable by others") << "world-writable" << false;
+    QTest::newRow("another account's folder") << "other account" << false;
+}
+
+// A work root is used only when it is a real folder of this user that no
+// one else may write to; otherwise the per-user cache folder is next.
+void TstWorkFolder::workRootIsChecked()
+{
+    QFETCH(QString, root);
+    QFETCH(bool, used);
+    if (root == QLatin1String("other account") && ::geteuid() != 0)
+        QSKIP("giving a folder to another account needs root");
+    QTemporaryDir cache;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCache); });
+
+    const QString real = m_root->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(real));
+    const QByteArray native = QFile::encodeName(real);
+    QString named = real;
+    if (root == QLatin1String("link")) {
+        named = m_root->filePath(QStringLiteral("runtime-link"));
+        QVERIFY(QFile::link(real, named));
+        QCOMPARE(::chmod(native.constData(), 0700), 0);
+    } else if (root == QLatin1String("group-writable")) {
+        QCOMPARE(::chmod(native.constData(), 0770), 0);
+    } else if (root == QLatin1String("world-writable")) {
+        QCOMPARE(::chmod(native.constData(), 01777), 0);
+    } else if (root == QLatin1String("other account")) {
+        QCOMPARE(::chmod(native.constData(), 0700), 0);
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    } else {
+        QCOMPARE(::chmod(native.constData(), 0700), 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(named));
+
+    PrepareWorkFolder();
+    const QString expected = (used ? named : cache.path() + QStringLiteral("/sealpost"))
+                             + QStringLiteral("/temp_slp001/");
+    QCOMPARE(strWorkFolder, expected);
+    QVERIFY(QFileInfo(strWorkFolder).isDir());
+    if (!used)
+        QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    RemoveWorkFolder();
+    QVERIFY(!QFileInfo::exists(expected));
 }
 
 void TstWorkFolder::wipeFileRemovesAndOverwrites()
@@ -202,26 +278,47 @@ void TstWorkFolder::runHoldsItsFolderLocked()
 
 void TstWorkFolder::staleFolders_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // "folder", "link" (to a folder elsewhere), "other account"
     QTest::addColumn<bool>("lockFile");
     QTest::addColumn<bool>("lockHeld");
     QTest::addColumn<bool>("old");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("lock free") << true << false << false << true;
-    QTest::newRow("lock held") << true << true << true << false;
-    QTest::newRow("no lock file, old") << false << false << true << true;
-    QTest::newRow("no lock file, just made") << false << false << false << false;
+    QTest::newRow("lock free") << "temp_slp007" << "folder" << true << false << false << true;
+    QTest::newRow("lock held") << "temp_slp007" << "folder" << true << true << true << false;
+    QTest::newRow("no lock file, old") << "temp_slp007" << "folder" << false << false << true
+                                       << false;
+    QTest::newRow("no lock file, just made")
+        << "temp_slp007" << "folder" << false << false << false << false;
+    QTest::newRow("a user's backup folder")
+        << "temp_slp_backup" << "folder" << true << false << true << false;
+    QTest::newRow("four digits") << "temp_slp0007" << "folder" << true << false << true << false;
+    QTest::newRow("a link to a folder elsewhere")
+        << "temp_slp007" << "link" << true << false << true << false;
+    QTest::newRow("another account's folder")
+        << "temp_slp007" << "other account" << true << false << true << false;
 }
 
 void TstWorkFolder::staleFolders()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
     QFETCH(bool, lockFile);
     QFETCH(bool, lockHeld);
     QFETCH(bool, old);
     QFETCH(bool, removed);
-    // A folder left by a run that was killed, with a plaintext stage in it.
+    if (kind == QLatin1String("other account") && ::geteuid() != 0)
+        QSKIP("giving a folder to another account needs root");
+    // A folder left by a run that was killed, with a plaintext stage in it;
+    // or something else under a name of that kind.
     QDir root(m_root->path());
-    QVERIFY(root.mkdir(QStringLiteral("temp_slp007")));
-    const QString folder = root.filePath(QStringLiteral("temp_slp007"));
+    QTemporaryDir elsewhere;
+    const QString named = root.filePath(name);
+    const QString folder = kind == QLatin1String("link") ? elsewhere.path() : named;
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(folder, named));
+    else
+        QVERIFY(root.mkdir(name));
     const QString stage = folder + QStringLiteral("/temp01.plt");
     QFile file(stage);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -246,6 +343,10 @@ void TstWorkFolder::staleFolders()
                                         {std::time(nullptr) - 3600, 0}};
         QCOMPARE(::utimes(QFile::encodeName(folder).constData(), past), 0);
     }
+    if (kind == QLatin1String("other account")) {
+        for (const QString &owned : {folder, stage, folder + QStringLiteral("/.lock")})
+            QCOMPARE(::chown(QFile::encodeName(owned).constData(), 65534, 65534), 0);
+    }
 
     RemoveStaleWorkFolders();
     if (lockHeld)
@@ -255,7 +356,7 @@ void TstWorkFolder::staleFolders()
     QVERIFY(left.open(QIODevice::ReadOnly));
     const QByteArray after = left.readAll();
     if (removed) {
-        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(named));
         QVERIFY2(after.count('P') < 100, "the stage was unlinked without being overwritten");
     } else {
         QVERIFY(QFileInfo(stage).isFile());

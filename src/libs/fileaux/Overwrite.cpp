@@ -20,20 +20,15 @@ constexpr size_t kBlock = 256 * 1024;
 // flag the pass reaches the end of the last cluster, then the file is cut
 // back to its length, so its size never changes. count is accepted for the
 // contract; one pass is what it gets.
-int16_t overwrite_file(const char *path, int32_t /*count*/, int32_t clusterSizeFlag,
-                       int32_t clusterSize)
+int16_t fileaux_overwrite_fd(int fd, int32_t /*count*/, int32_t clusterSizeFlag,
+                             int32_t clusterSize)
 {
-    if (!path || !*path)
+    if (fd < 0)
         return -1;
     if (sodium_init() < 0)
         return -5;
-    // Never wipes whatever a link at this name points to, and a FIFO under
-    // this name does not hang the open.
-    posixio::Fd file(posixio::openNoFollow(path, O_WRONLY));
-    if (!file.valid())
-        return -1;
     struct stat st;
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return -2;
     const off_t length = st.st_size;
     off_t end = length;
@@ -54,7 +49,7 @@ int16_t overwrite_file(const char *path, int32_t /*count*/, int32_t clusterSizeF
             end - offset < static_cast<off_t>(kBlock) ? end - offset : static_cast<off_t>(kBlock));
         crypto_stream_xchacha20(block.get(), n, nonce, key);
         sodium_increment(nonce, sizeof nonce); // each block its own keystream
-        if (!posixio::writeFullAt(file.get(), block.get(), n, offset)) {
+        if (!posixio::writeFullAt(fd, block.get(), n, offset)) {
             result = -3;
             break;
         }
@@ -62,11 +57,24 @@ int16_t overwrite_file(const char *path, int32_t /*count*/, int32_t clusterSizeF
     }
     sodium_memzero(key, sizeof key);
     // Cut back to the original length even after a failed write.
-    if (end != length && ::ftruncate(file.get(), length) != 0 && result == 0)
+    if (end != length && ::ftruncate(fd, length) != 0 && result == 0)
         result = -3;
     if (result != 0)
         return result;
-    if (::fsync(file.get()) != 0)
+    if (::fsync(fd) != 0)
         return -4;
     return 0;
+}
+
+int16_t overwrite_file(const char *path, int32_t count, int32_t clusterSizeFlag,
+                       int32_t clusterSize)
+{
+    if (!path || !*path)
+        return -1;
+    // Never wipes whatever a link at this name points to, and a FIFO under
+    // this name does not hang the open.
+    posixio::Fd file(posixio::openNoFollow(path, O_WRONLY));
+    if (!file.valid())
+        return -1;
+    return fileaux_overwrite_fd(file.get(), count, clusterSizeFlag, clusterSize);
 }

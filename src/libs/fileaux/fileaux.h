@@ -45,6 +45,11 @@ double randomness_measure(const unsigned char *bytes, int64_t length, int32_t mi
 int16_t overwrite_file(const char *path, int32_t count, int32_t clusterSizeFlag,
                        int32_t clusterSize);
 
+// The same on a file the caller holds open for writing (results as above,
+// -1 for no descriptor).
+int16_t fileaux_overwrite_fd(int fd, int32_t count, int32_t clusterSizeFlag,
+                             int32_t clusterSize);
+
 // 1 when a new file can be created under this name (nothing is left behind), else 0.
 int32_t new_file_creatable(const char *path);
 

@@ -41,6 +41,122 @@ struct RunWiper {
     }
 };
 
+// Compresses the source from its position into the target at its position.
+int32_t compressStream(int src, int dst)
+{
+    ZSTD_CCtx_reset(g.cctx, ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(g.cctx, ZSTD_c_compressionLevel, kLevel))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(g.cctx, ZSTD_c_checksumFlag, 1)))
+        return PACKLIB_COMPRESS_FAILED;
+
+    for (;;) {
+        ssize_t n = posixio::readFull(src, g.in, g.inSize);
+        if (n < 0)
+            return PACKLIB_READ_ERROR;
+        const bool last = static_cast<size_t>(n) < g.inSize;
+        const ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
+        ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
+        bool finished = false;
+        while (!finished) {
+            ZSTD_outBuffer output{g.out, g.outSize, 0};
+            size_t remaining = ZSTD_compressStream2(g.cctx, &output, &input, mode);
+            if (ZSTD_isError(remaining))
+                return PACKLIB_COMPRESS_FAILED;
+            if (!posixio::writeFull(dst, g.out, output.pos))
+                return PACKLIB_TARGET_UNWRITABLE;
+            finished = last ? remaining == 0 : input.pos == input.size;
+        }
+        if (last)
+            break;
+    }
+    return PACKLIB_OK;
+}
+
+// Decompresses the source from its position into the target at its position.
+int32_t decompressStream(int src, int dst)
+{
+    ZSTD_DCtx_reset(g.dctx, ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_DCtx_setParameter(g.dctx, ZSTD_d_windowLogMax, kMaxWindowLog)))
+        return PACKLIB_BAD_DATA;
+
+    int64_t total = 0;
+    bool frameComplete = false; // the last decoder call finished a frame
+    bool sawInput = false;
+    for (;;) {
+        ssize_t n = posixio::readFull(src, g.in, g.inSize);
+        if (n < 0)
+            return PACKLIB_READ_ERROR;
+        if (n == 0)
+            break;
+        sawInput = true;
+        ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
+        // A zero result means a frame is complete and flushed; any other
+        // result means the frame goes on. The decoder is called again while
+        // input is left (more of this frame, or a next frame), or while a
+        // frame is unfinished and filled the output buffer (it may hold
+        // more output to flush). A frame that is complete when its output
+        // ends exactly at the buffer's end needs no further call: one would
+        // only report what a next frame would need and hide the completion.
+        for (;;) {
+            ZSTD_outBuffer output{g.out, g.outSize, 0};
+            size_t result = ZSTD_decompressStream(g.dctx, &output, &input);
+            if (ZSTD_isError(result))
+                return PACKLIB_BAD_DATA;
+            total += static_cast<int64_t>(output.pos);
+            if (total > kPacklibMaxOutput)
+                return PACKLIB_TOO_LARGE;
+            if (!posixio::writeFull(dst, g.out, output.pos))
+                return PACKLIB_TARGET_UNWRITABLE;
+            frameComplete = result == 0;
+            if (input.pos < input.size)
+                continue;
+            if (frameComplete || output.pos < output.size)
+                break;
+        }
+    }
+    if (!sawInput)
+        return PACKLIB_BAD_DATA;
+    // The stream ended within a frame.
+    if (!frameComplete)
+        return PACKLIB_TRUNCATED;
+    return PACKLIB_OK;
+}
+
+// One run of `stream` between descriptors the caller holds.
+int32_t runOnDescriptors(int32_t (*stream)(int, int), bool ready, int source, int target)
+{
+    if (!ready)
+        return PACKLIB_NO_BUFFERS;
+    RunWiper wiper;
+    if (source < 0)
+        return PACKLIB_SOURCE_UNREADABLE;
+    posixio::WrittenRange written(target);
+    if (!written.valid())
+        return PACKLIB_TARGET_UNWRITABLE;
+    const int32_t rc = stream(source, target);
+    if (rc == PACKLIB_OK)
+        written.keep();
+    return rc;
+}
+
+// One run of `stream` between two named files.
+int32_t runOnPaths(int32_t (*stream)(int, int), bool ready, const char *source,
+                   const char *target)
+{
+    if (!ready)
+        return PACKLIB_NO_BUFFERS;
+    RunWiper wiper;
+    posixio::Fd src;
+    if (posixio::openForReading(source, src) != 0)
+        return PACKLIB_SOURCE_UNREADABLE;
+    posixio::TargetFile dst(target, kTargetMode);
+    if (dst.fd() < 0)
+        return PACKLIB_TARGET_UNWRITABLE;
+    if (const int32_t rc = stream(src.get(), dst.fd()))
+        return rc;
+    return dst.commit() ? PACKLIB_OK : PACKLIB_TARGET_UNWRITABLE;
+}
+
 } // namespace
 
 extern "C" {
@@ -66,101 +182,22 @@ int32_t alb(void)
 
 int32_t cf(const char *source, const char *target, int32_t /*flag*/)
 {
-    if (!g.cctx)
-        return PACKLIB_NO_BUFFERS;
-    RunWiper wiper;
-    posixio::Fd src;
-    if (posixio::openForReading(source, src) != 0)
-        return PACKLIB_SOURCE_UNREADABLE;
-    posixio::TargetFile dst(target, kTargetMode);
-    if (dst.fd() < 0)
-        return PACKLIB_TARGET_UNWRITABLE;
-
-    ZSTD_CCtx_reset(g.cctx, ZSTD_reset_session_and_parameters);
-    if (ZSTD_isError(ZSTD_CCtx_setParameter(g.cctx, ZSTD_c_compressionLevel, kLevel))
-        || ZSTD_isError(ZSTD_CCtx_setParameter(g.cctx, ZSTD_c_checksumFlag, 1)))
-        return PACKLIB_COMPRESS_FAILED;
-
-    for (;;) {
-        ssize_t n = posixio::readFull(src.get(), g.in, g.inSize);
-        if (n < 0)
-            return PACKLIB_READ_ERROR;
-        const bool last = static_cast<size_t>(n) < g.inSize;
-        const ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
-        ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
-        bool finished = false;
-        while (!finished) {
-            ZSTD_outBuffer output{g.out, g.outSize, 0};
-            size_t remaining = ZSTD_compressStream2(g.cctx, &output, &input, mode);
-            if (ZSTD_isError(remaining))
-                return PACKLIB_COMPRESS_FAILED;
-            if (!posixio::writeFull(dst.fd(), g.out, output.pos))
-                return PACKLIB_TARGET_UNWRITABLE;
-            finished = last ? remaining == 0 : input.pos == input.size;
-        }
-        if (last)
-            break;
-    }
-    return dst.commit() ? PACKLIB_OK : PACKLIB_TARGET_UNWRITABLE;
+    return runOnPaths(compressStream, g.cctx != nullptr, source, target);
 }
 
 int32_t dcf(const char *source, const char *target, int32_t /*flag*/)
 {
-    if (!g.dctx)
-        return PACKLIB_NO_BUFFERS;
-    RunWiper wiper;
-    posixio::Fd src;
-    if (posixio::openForReading(source, src) != 0)
-        return PACKLIB_SOURCE_UNREADABLE;
-    posixio::TargetFile dst(target, kTargetMode);
-    if (dst.fd() < 0)
-        return PACKLIB_TARGET_UNWRITABLE;
+    return runOnPaths(decompressStream, g.dctx != nullptr, source, target);
+}
 
-    ZSTD_DCtx_reset(g.dctx, ZSTD_reset_session_and_parameters);
-    if (ZSTD_isError(ZSTD_DCtx_setParameter(g.dctx, ZSTD_d_windowLogMax, kMaxWindowLog)))
-        return PACKLIB_BAD_DATA;
+int32_t packlib_cf_fd(int source, int target)
+{
+    return runOnDescriptors(compressStream, g.cctx != nullptr, source, target);
+}
 
-    int64_t total = 0;
-    bool frameComplete = false; // the last decoder call finished a frame
-    bool sawInput = false;
-    for (;;) {
-        ssize_t n = posixio::readFull(src.get(), g.in, g.inSize);
-        if (n < 0)
-            return PACKLIB_READ_ERROR;
-        if (n == 0)
-            break;
-        sawInput = true;
-        ZSTD_inBuffer input{g.in, static_cast<size_t>(n), 0};
-        // A zero result means a frame is complete and flushed; any other
-        // result means the frame goes on. The decoder is called again while
-        // input is left (more of this frame, or a next frame), or while a
-        // frame is unfinished and filled the output buffer (it may hold
-        // more output to flush). A frame that is complete when its output
-        // ends exactly at the buffer's end needs no further call: one would
-        // only report what a next frame would need and hide the completion.
-        for (;;) {
-            ZSTD_outBuffer output{g.out, g.outSize, 0};
-            size_t result = ZSTD_decompressStream(g.dctx, &output, &input);
-            if (ZSTD_isError(result))
-                return PACKLIB_BAD_DATA;
-            total += static_cast<int64_t>(output.pos);
-            if (total > kPacklibMaxOutput)
-                return PACKLIB_TOO_LARGE;
-            if (!posixio::writeFull(dst.fd(), g.out, output.pos))
-                return PACKLIB_TARGET_UNWRITABLE;
-            frameComplete = result == 0;
-            if (input.pos < input.size)
-                continue;
-            if (frameComplete || output.pos < output.size)
-                break;
-        }
-    }
-    if (!sawInput)
-        return PACKLIB_BAD_DATA;
-    // The stream ended within a frame.
-    if (!frameComplete)
-        return PACKLIB_TRUNCATED;
-    return dst.commit() ? PACKLIB_OK : PACKLIB_TARGET_UNWRITABLE;
+int32_t packlib_dcf_fd(int source, int target)
+{
+    return runOnDescriptors(decompressStream, g.dctx != nullptr, source, target);
 }
 
 void dalb(void)

@@ -35,6 +35,13 @@ int32_t cf(const char *source, const char *target, int32_t flag);
 // Decompresses source into target. flag is always 0. 0 success, negative failure.
 int32_t dcf(const char *source, const char *target, int32_t flag);
 
+// The same two runs on descriptors the caller holds open: the source is read
+// from its current position, the target written at its current position (it
+// is not closed and not synced). A failed run overwrites what it wrote with
+// zeros and cuts the target back to where it began.
+int32_t packlib_cf_fd(int source, int target);
+int32_t packlib_dcf_fd(int source, int target);
+
 // Wipes the buffers and frees them with the contexts.
 void dalb(void);
 
