@@ -11,7 +11,7 @@ packages=(
     libsodium-dev libzstd-dev zlib1g-dev
     fonts-liberation2
     python3
-    dpkg-dev
+    dpkg-dev binutils
 )
 if [ "${1:-}" = "--sanitizers" ]; then
     packages+=(clang libclang-rt-dev)

@@ -122,7 +122,12 @@ void frmMain::LoadTextFile(const QString &path)
     }
     QByteArray bytes;
     QString error;
-    if (!FileProc::ReadBinaryFile(path, bytes, EncDecMsg2::lngMaxTextLength + 1, error)) {
+    // No more than the size checked above is read, even when the file has
+    // grown since: what is loaded is what was checked and scanned.
+    const qint32 checked = kind == FileProc::PathKind::RegularFile
+                               ? static_cast<qint32>(size)
+                               : EncDecMsg2::lngMaxTextLength + 1;
+    if (!FileProc::ReadBinaryFile(path, bytes, checked, error)) {
         Warn(this, title, PT(46) + QStringLiteral(": ") + error);
         return;
     }

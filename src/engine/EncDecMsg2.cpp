@@ -447,8 +447,11 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     // the caller's to remove; it is left empty. A file opened here is
     // removed while its name still leads to it.
     const auto dropOutput = [&] {
-        if (output >= 0 && (throughDescriptor || ownOutput.valid()))
-            (void)::ftruncate(output, 0);
+        // Emptied first: a name that leads elsewhere by now is not removed,
+        // and what was written must not stay readable through it.
+        if (output >= 0 && (throughDescriptor || ownOutput.valid())
+            && ::ftruncate(output, 0) != 0) {
+        }
         struct stat named {};
         if (ownFile.st_ino != 0 && ::lstat(nativeOutput.constData(), &named) == 0
             && ownFile.st_dev == named.st_dev && ownFile.st_ino == named.st_ino)

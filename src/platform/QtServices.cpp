@@ -121,8 +121,14 @@ void QtClipboard::setText(const QString &text)
 
 void QtClipboard::clear()
 {
-    if (QClipboard *board = QApplication::clipboard())
-        board->clear();
+    QClipboard *board = QApplication::clipboard();
+    if (!board)
+        return;
+    board->clear();
+    // Selected text is offered to other programs too (the X11 primary
+    // selection): it goes with the clipboard.
+    if (board->supportsSelection())
+        board->clear(QClipboard::Selection);
 }
 
 int QtShell::open(const QString &target)

@@ -63,6 +63,8 @@ public:
     // clipboard cannot be read; an empty clipboard is a success with empty text.
     virtual bool text(QString &out, QString &error) = 0;
     virtual void setText(const QString &text) = 0;
+    // Empties the clipboard and, where the window system has one, the
+    // selection (the X11 primary selection) as well.
     virtual void clear() = 0;
 };
 

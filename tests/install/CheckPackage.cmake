@@ -155,6 +155,11 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "^[0-9]+\n$" OR NOT err STREQUAL "")
     fail("unpacked sealpost-cli checksum: exit ${rc}, output '${out}', messages '${err}'")
 endif()
 
+# The packaged programs keep the hardening they were built with.
+include("${CMAKE_CURRENT_LIST_DIR}/CheckHardening.cmake")
+check_hardening("${root}/usr/bin/sealpost" failures)
+check_hardening("${root}/usr/bin/sealpost-cli" failures)
+
 if(failures)
     message(FATAL_ERROR "${deb}:${failures}")
 endif()
