@@ -69,8 +69,8 @@ QByteArray ContainerHead(const QByteArray &text, const QByteArray &name);
 // Appends the digest field to a container body.
 QByteArray WithDigest(const QByteArray &body);
 
-// A container taken apart. `digestMatches` tells whether the stored digest
-// equals the MD5 of the body.
+// A container body taken apart (CheckDigest tells whether the stored digest
+// fits the body).
 struct ContainerParts {
     QByteArray text;
     QByteArray name; // empty: no file was appended
