@@ -273,7 +273,9 @@ void RemoveStaleWorkFolders()
 
 bool WipeFile(const QString &path)
 {
-    FileProc::OverwriteFile(path, 1000, true, false);
+    // A file that cannot be overwritten is still deleted: its name and its
+    // length at least go with it.
+    (void)FileProc::OverwriteFile(path, 1000, true, false);
     return FileProc::RemoveFile(path, true, true, true);
 }
 
