@@ -79,11 +79,13 @@ struct ContainerParts {
 
 // Splits off the stored digest. False when the container is too short to
 // hold one; otherwise `matches` tells whether it fits the body.
-[[nodiscard]] bool CheckDigest(const QByteArray &container, QByteArray &body, bool &matches);
+[[nodiscard]]
+bool CheckDigest(const QByteArray &container, QByteArray &body, bool &matches);
 
 // Reads the fields of a container body (the container without its digest).
 // False when a length field claims more bytes than there are.
-[[nodiscard]] bool ParseContainerBody(const QByteArray &body, ContainerParts &parts);
+[[nodiscard]]
+bool ParseContainerBody(const QByteArray &body, ContainerParts &parts);
 
 // Message text as stored: line breaks CR LF, UTF-8. And back: CR LF and lone
 // CR become "\n".
@@ -132,7 +134,8 @@ QString NumberedFileName(const QString &name, int n);
 // free numbered variant of it; never replaces an existing file and never
 // follows a link. The file is created with mode 0600, readable by the owner
 // alone. Returns an empty string and sets `savedPath`, or an error text.
-[[nodiscard]] QString SaveAsNewFile(const QString &folder, const QString &name, const QByteArray &data,
+[[nodiscard]]
+QString SaveAsNewFile(const QString &folder, const QString &name, const QByteArray &data,
                       QString &savedPath);
 
 } // namespace EncDecMsg2

@@ -59,10 +59,12 @@ void WipeWorkFolderFromSignalHandler();
 
 // Overwrites a temporary file that held plaintext or compressed plaintext,
 // then deletes it. Returns true when the file is gone.
-[[nodiscard]] bool WipeFile(const QString &path);
+[[nodiscard]]
+bool WipeFile(const QString &path);
 
 // Deletes a temporary file that holds only ciphertext, without overwriting it.
-[[nodiscard]] bool DeleteTempFile(const QString &path);
+[[nodiscard]]
+bool DeleteTempFile(const QString &path);
 
 // The folder that holds `path`, as shown in messages about it.
 QString FolderOfPath(const QString &path);
