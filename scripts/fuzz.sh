@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(message_file container dcf cipher_mutations program_texts settings)
+targets=(message_file container dcf cipher_mutations program_texts settings armor)
 build="${SEALPOST_SANITIZE_BUILD_DIR:-build-sanitize}"
 # One execution may take a few seconds on a slow machine, and none may need
 # a gigabyte: a key derivation at the format's largest cost would (1 GiB).
