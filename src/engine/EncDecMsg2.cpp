@@ -99,8 +99,12 @@ public:
             FileProc::DeallocateCipherBuffers();
         if (m_compressionBuffers)
             FileProc::DeallocateCompressionBuffers();
-        while (!m_stages.isEmpty())
-            release(m_stages.constFirst().path);
+        // A stage that resists here is wiped again with its work folder.
+        const QList<Stage> left = m_stages;
+        for (const Stage &stage : left)
+            release(stage.path);
+        for (const Stage &stage : std::as_const(m_stages))
+            ::close(stage.fd);
         if (m_workFolder)
             RemoveWorkFolder();
     }
@@ -127,10 +131,10 @@ public:
 
     // Claims a fresh temporary name in the work folder: one that holds (or
     // will hold) plaintext or compressed plaintext, or only ciphertext. Its
-    // path, empty when no name could be claimed.
-    QString claim(const char *extension, bool plaintext)
+    // path, empty when no name could be claimed, when error says why.
+    [[nodiscard]]
+    QString claim(const char *extension, bool plaintext, QString &error)
     {
-        QString error;
         int fd = -1;
         const QString path = FileProc::NewTempFileAt(
             WorkFolderDescriptor(), strWorkFolder, QString::fromLatin1(TempPrefix),
@@ -149,18 +153,22 @@ public:
         return -1;
     }
     // Right after its use: a plaintext stage is overwritten, then deleted;
-    // a ciphertext stage is deleted.
+    // a ciphertext stage is deleted. One that resists stays held, to be
+    // tried again when the run ends.
     void release(const QString &path)
     {
         for (qsizetype i = 0; i < m_stages.size(); ++i) {
             const Stage stage = m_stages.at(i);
             if (stage.path != path)
                 continue;
+            // A stage that cannot be overwritten is still deleted: its name
+            // and its length at least go with it.
             if (stage.plaintext)
-                FileProc::OverwriteFile(stage.fd, 1000);
-            FileProc::RemoveFileAt(WorkFolderDescriptor(), stage.path);
-            ::close(stage.fd);
-            m_stages.removeAt(i);
+                (void)FileProc::OverwriteFile(stage.fd, 1000);
+            if (FileProc::RemoveFileAt(WorkFolderDescriptor(), stage.path)) {
+                ::close(stage.fd);
+                m_stages.removeAt(i);
+            }
             return;
         }
     }
@@ -181,6 +189,12 @@ private:
     bool m_workFolder = false;
     QList<Stage> m_stages;
 };
+
+// A program text followed, on its own line, by the system's reason.
+QString WithReason(int number, const QString &reason)
+{
+    return PT(number) + QLatin1Char('\n') + reason;
+}
 
 // The length of a file held open; -1 when it cannot be told.
 qint64 SizeOf(int fd)
@@ -354,10 +368,11 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     plaintext += MD5Hex(plaintext);
 
     // 11, 12. The plaintext stage.
-    const QString plainPath = run.claim(ExtPlaintext, true);
+    QString nameError;
+    const QString plainPath = run.claim(ExtPlaintext, true, nameError);
     if (plainPath.isEmpty()) {
         Scrub(plaintext);
-        box.warning(PT(22));
+        box.warning(WithReason(22, nameError));
         return Outcome::FileError;
     }
     const QString writeError = FileProc::WriteBinaryFile(plaintext, run.fd(plainPath), plainPath);
@@ -368,9 +383,9 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     }
 
     // 13, 14. The compressed stage; the plaintext stage is wiped right after.
-    const QString packedPath = run.claim(ExtCompressed, true);
+    const QString packedPath = run.claim(ExtCompressed, true, nameError);
     if (packedPath.isEmpty()) {
-        box.warning(PT(23));
+        box.warning(WithReason(23, nameError));
         return Outcome::FileError;
     }
     if (!run.allocateCompressionBuffers()) {
@@ -445,8 +460,9 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     // From here on a failed run leaves no output file: one without its
     // header, or cut short, is no message. A file the caller holds open is
     // the caller's to remove; it is left empty. A file opened here is
-    // removed while its name still leads to it.
-    const auto dropOutput = [&] {
+    // removed while its name still leads to it. Gives what the warning adds:
+    // nothing, or that the unfinished file is still there and where.
+    const auto dropOutput = [&]() -> QString {
         // Emptied first: a name that leads elsewhere by now is not removed,
         // and what was written must not stay readable through it.
         if (output >= 0 && (throughDescriptor || ownOutput.valid())
@@ -454,14 +470,15 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         }
         struct stat named {};
         if (ownFile.st_ino != 0 && ::lstat(nativeOutput.constData(), &named) == 0
-            && ownFile.st_dev == named.st_dev && ownFile.st_ino == named.st_ino)
-            FileProc::RemoveFile(outputPath, true, true, true);
+            && ownFile.st_dev == named.st_dev && ownFile.st_ino == named.st_ino
+            && !FileProc::RemoveFile(outputPath, true, true, true))
+            return QLatin1Char('\n') + PT(520) + QLatin1Char('\n') + outputPath;
+        return QString();
     };
 
     // 19. Cipher failure.
     if (r < 0) {
-        dropOutput();
-        box.warning(PT(32));
+        box.warning(PT(32) + dropOutput());
         run.removeWorkFolder();
         return Outcome::Failed;
     }
@@ -476,18 +493,15 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     if (error.isEmpty() && ownOutput.valid() && ::fsync(output) != 0 && errno != EINVAL)
         error = QString::fromLocal8Bit(std::strerror(errno));
     if (!error.isEmpty()) {
-        dropOutput();
-        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
         return Outcome::FileError;
     }
     if (!FileProc::ReadBinaryFile(output, outputPath, messageFile, error)) {
-        dropOutput();
-        box.warning(PT(47) + QLatin1Char('\n') + error);
+        box.warning(PT(47) + QLatin1Char('\n') + error + dropOutput());
         return Outcome::FileError;
     }
     if (ownOutput.valid() && ownOutput.close() != 0) {
-        dropOutput();
-        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
         return Outcome::FileError;
     }
 
@@ -539,9 +553,10 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     // 4. Work folder and the name of the ciphertext stage.
     PrepareWorkFolder();
     run.workFolderPrepared();
-    const QString receivedPath = run.claim(ExtReceived, false);
+    QString nameError;
+    const QString receivedPath = run.claim(ExtReceived, false, nameError);
     if (receivedPath.isEmpty()) {
-        box.warning(PT(87));
+        box.warning(WithReason(87, nameError));
         return Outcome::FileError;
     }
 
@@ -583,9 +598,9 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     }
 
     // 7. The deciphered stage.
-    const QString decipheredPath = run.claim(ExtDeciphered, true);
+    const QString decipheredPath = run.claim(ExtDeciphered, true, nameError);
     if (decipheredPath.isEmpty()) {
-        box.warning(PT(22));
+        box.warning(WithReason(22, nameError));
         return Outcome::FileError;
     }
 
@@ -615,9 +630,9 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         box.warning(PT(63));
         return Outcome::Failed;
     }
-    const QString containerPath = run.claim(ExtDecompressed, true);
+    const QString containerPath = run.claim(ExtDecompressed, true, nameError);
     if (containerPath.isEmpty()) {
-        box.warning(PT(23));
+        box.warning(WithReason(23, nameError));
         return Outcome::FileError;
     }
 

@@ -22,9 +22,9 @@
 
 namespace EncDecMsg2 {
 
-qint32 lngMaxTextLength = 61440;
-qint32 lngMaxAppendedFileSize = 2027520;
-qint32 lngMaxFileNameLength = 990;
+qint32 lngMaxTextLength = MaxTextLength;
+qint32 lngMaxAppendedFileSize = MaxAppendedFileSize;
+qint32 lngMaxFileNameLength = MaxFileNameLength;
 
 QString strWorkFolder;
 
@@ -163,7 +163,8 @@ void WipeRegularFiles(int dirFd)
         const int fd =
             ::openat(dirFd, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
-            FileProc::OverwriteFile(fd, 1000);
+            // One that cannot be overwritten is still unlinked.
+            (void)FileProc::OverwriteFile(fd, 1000);
             ::close(fd);
         }
         ::unlinkat(dirFd, name.constData(), 0);
@@ -266,9 +267,9 @@ int SweepRoot(int root)
 
 void SetSizeLimits()
 {
-    lngMaxTextLength = 61440;
-    lngMaxAppendedFileSize = 2027520;
-    lngMaxFileNameLength = 990;
+    lngMaxTextLength = MaxTextLength;
+    lngMaxAppendedFileSize = MaxAppendedFileSize;
+    lngMaxFileNameLength = MaxFileNameLength;
 }
 
 void PrepareWorkFolder()
@@ -391,7 +392,9 @@ void RemoveStaleWorkFolders()
 
 bool WipeFile(const QString &path)
 {
-    FileProc::OverwriteFile(path, 1000, true, false);
+    // A file that cannot be overwritten is still deleted: its name and its
+    // length at least go with it.
+    (void)FileProc::OverwriteFile(path, 1000, true, false);
     return FileProc::RemoveFile(path, true, true, true);
 }
 
