@@ -370,25 +370,51 @@ qint32 FileCreatable(const QString &path)
     return new_file_creatable(nativePath(path).constData());
 }
 
-QString NewTempFileName(const QString &folder, const QString &prefix, const QString &extension,
-                        QString &errorText)
+namespace {
+
+// The folder with exactly one trailing "/".
+QString FolderWithSlash(const QString &folder)
 {
-    errorText.clear();
     QString base = folder;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    base += QLatin1Char('/');
-    // An empty folder would otherwise become the file-system root.
-    if (folder.isEmpty() || !TS_common::FolderExists(base)) {
-        errorText = (folder.isEmpty() ? QString() : base) + QStringLiteral(" does not exist.");
-        return QString();
+    return base + QLatin1Char('/');
+}
+
+QString DottedExtension(const QString &extension)
+{
+    return extension.startsWith(QLatin1Char('.')) ? extension : QLatin1Char('.') + extension;
+}
+
+// What both searches for a temporary name check first: the folder exists
+// (as the caller judged), and no test fault stops the search. False with the
+// error text set.
+bool TempNamesMayStart(const QString &folder, bool folderExists, QString &errorText)
+{
+    errorText.clear();
+    if (!folderExists) {
+        errorText = (folder.isEmpty() ? QString() : FolderWithSlash(folder))
+                    + QStringLiteral(" does not exist.");
+        return false;
     }
     if (const int fault = detail::InjectedFault(detail::Operation::NewTempName, folder)) {
         errorText = errorDescription(fault);
-        return QString();
+        return false;
     }
-    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension
-                                                                : QLatin1Char('.') + extension;
+    return true;
+}
+
+} // namespace
+
+QString NewTempFileName(const QString &folder, const QString &prefix, const QString &extension,
+                        QString &errorText)
+{
+    const QString base = FolderWithSlash(folder);
+    // An empty folder would otherwise become the file-system root.
+    if (!TempNamesMayStart(folder, !folder.isEmpty() && TS_common::FolderExists(base),
+                           errorText))
+        return QString();
+    const QString ext = DottedExtension(extension);
     QString candidate;
     for (int i = 1; i <= 99; ++i) {
         candidate = base + prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + ext;
@@ -410,23 +436,15 @@ QString NewTempFileName(const QString &folder, const QString &prefix, const QStr
 QString NewTempFileAt(int folderFd, const QString &folder, const QString &prefix,
                       const QString &extension, QString &errorText, int &claimed)
 {
-    errorText.clear();
     claimed = -1;
-    QString base = folder;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    base += QLatin1Char('/');
+    const QString base = FolderWithSlash(folder);
     struct stat st {};
-    if (folder.isEmpty() || folderFd < 0 || ::fstat(folderFd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        errorText = (folder.isEmpty() ? QString() : base) + QStringLiteral(" does not exist.");
+    if (!TempNamesMayStart(folder,
+                           !folder.isEmpty() && folderFd >= 0 && ::fstat(folderFd, &st) == 0
+                               && S_ISDIR(st.st_mode),
+                           errorText))
         return QString();
-    }
-    if (const int fault = detail::InjectedFault(detail::Operation::NewTempName, folder)) {
-        errorText = errorDescription(fault);
-        return QString();
-    }
-    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension
-                                                                : QLatin1Char('.') + extension;
+    const QString ext = DottedExtension(extension);
     QString candidate;
     for (int i = 1; i <= 99; ++i) {
         const QString name = prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + ext;
