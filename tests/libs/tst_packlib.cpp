@@ -82,6 +82,36 @@ class TestPacklib : public QObject {
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
+    // Through descriptors the caller holds: the output goes at the target's
+    // position, after what the caller put there; a stream cut short, after
+    // much plaintext was written, leaves the target as it was handed over.
+    void descriptorRuns()
+    {
+        const QByteArray plain = make(Text, 300000);
+        const QByteArray packed = pack(plain);
+        QVERIFY(!packed.isEmpty());
+        QVERIFY(writeFile(path("fd-packed"), packed));
+        QVERIFY(writeFile(path("fd-cut"), packed.left(packed.size() - 10)));
+        for (const bool whole : {true, false}) {
+            QFile source(path(whole ? "fd-packed" : "fd-cut"));
+            QFile target(path("fd-target"));
+            QVERIFY(source.open(QIODevice::ReadOnly)
+                    && target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QVERIFY(target.write("kept") == 4 && target.flush());
+            QVERIFY(alb());
+            const int rc = packlib_dcf_fd(source.handle(), target.handle());
+            dalb();
+            target.close();
+            if (whole) {
+                QCOMPARE(rc, int(PACKLIB_OK));
+                QCOMPARE(readFile(path("fd-target")), "kept" + plain);
+            } else {
+                QCOMPARE(rc, int(PACKLIB_TRUNCATED));
+                QCOMPARE(readFile(path("fd-target")), QByteArray("kept"));
+            }
+        }
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<int>("content");
