@@ -229,8 +229,8 @@ void tst_RandomnessReport::plaintextColumnShowsTitleAndSize_data()
     QTest::addColumn<QString>("size");
 
     QTest::newRow("bytes") << 800 << "800 bytes";
-    QTest::newRow("kilobytes") << 1500 << "1.46 Kb";
-    QTest::newRow("megabytes") << 2144392 << "2.05 Mb";
+    QTest::newRow("kilobytes") << 1500 << "1.46 KB";
+    QTest::newRow("megabytes") << 2144392 << "2.05 MB";
     QTest::newRow("too little to measure") << 9 << "9 bytes";
 }
 
@@ -267,7 +267,7 @@ void tst_RandomnessReport::ciphertextColumnIsReadFromTheOutputFile()
 
     QCOMPARE(report.title, text(54) + QStringLiteral(" : ") + path);
     QCOMPARE(report.columnTitle[1], text(54));
-    QCOMPARE(report.size[1], text(403) + QStringLiteral(": 1.46 Kb"));
+    QCOMPARE(report.size[1], text(403) + QStringLiteral(": 1.46 KB"));
     QCOMPARE(dblRandomnessMeasure[1], measured(contents));
     QCOMPARE(report.plotted[1], contents);
     QCOMPARE(dblRandomnessMeasure[0], -1.0);

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 #include <QTextCursor>
 
@@ -370,6 +371,42 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
         QTRY_COMPARE(viewer.txbText1->toPlainText(), QStringLiteral("changed\nmeanwhile"));
         QCOMPARE(viewer.txbText1->textCursor().position(), 0);
+    }
+
+    // Coming back from another program is no new showing: the file is not
+    // read again and the reader keeps the place.
+    void keepsThePlaceWhenBackFromAnotherProgram()
+    {
+        const QString file = write(QStringLiteral("help.txt"), "line one\nline two");
+        frmView viewer;
+        viewer.ShowFile(file);
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        viewer.txbText1->moveCursor(QTextCursor::End);
+        const int place = viewer.txbText1->textCursor().position();
+        QVERIFY(place > 0);
+        QVERIFY(testfiles::writeFile(file, "changed meanwhile"));
+
+        QApplication::setActiveWindow(nullptr); // another program is active
+        QTRY_VERIFY(!viewer.isActiveWindow());
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QCoreApplication::processEvents();
+        QCOMPARE(viewer.txbText1->toPlainText(), QStringLiteral("line one\nline two"));
+        QCOMPARE(viewer.txbText1->textCursor().position(), place);
+    }
+
+    // The help files' tables and underlines line up: a fixed-width font,
+    // and texts in the chosen language.
+    void fixedWidthFontAndProgramTexts()
+    {
+        frmView viewer;
+        QCOMPARE(viewer.txbText1->font().family(), QStringLiteral("Courier New"));
+        QVERIFY(QFontInfo(viewer.txbText1->font()).fixedPitch());
+        const int language = Language::intLanguage;
+        Language::intLanguage = Language::intGerman;
+        viewer.ShowFile(write(QStringLiteral("help.txt"), "Hilfe"));
+        Language::intLanguage = language;
+        QCOMPARE(viewer.cmdClose->text(), QStringLiteral("Schließen"));
     }
 
     // A file emptied while the viewer is open gives the warning when the
