@@ -386,10 +386,12 @@ private slots:
         QVERIFY(place > 0);
         QVERIFY(testfiles::writeFile(file, "changed meanwhile"));
 
-        QApplication::setActiveWindow(nullptr); // another program is active
-        QTRY_VERIFY(!viewer.isActiveWindow());
-        viewer.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        // Another program becomes active (no window of ours is), then the
+        // viewer again.
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!viewer.isActiveWindow());
+        QApplication::setActiveWindow(&viewer);
+        QVERIFY(viewer.isActiveWindow());
         QCoreApplication::processEvents();
         QCOMPARE(viewer.txbText1->toPlainText(), QStringLiteral("line one\nline two"));
         QCOMPARE(viewer.txbText1->textCursor().position(), place);
