@@ -26,7 +26,7 @@ using namespace frmMainDesign;
 void frmMain::cmdHelp_Click()
 {
     // Without an online help there is nothing to choose: the help file at once.
-    const QString address = PT(350);
+    const QString address = weblink::UsableAddress(PT(350));
     if (address.isEmpty()) {
         ShowHelpFile();
         return;
@@ -53,14 +53,14 @@ void frmMain::cmdHelp_KeyUp(int keyCode)
 // The maker's label is a link only when there is a web site to open.
 void frmMain::lblTarrowSystems_Click()
 {
-    const QString address = PT(351);
+    const QString address = weblink::UsableAddress(PT(351));
     if (!address.isEmpty())
         weblink::OpenDocument(this, address);
 }
 
 void frmMain::UpdateMakerLink()
 {
-    const bool link = !PT(351).isEmpty();
+    const bool link = !weblink::UsableAddress(PT(351)).isEmpty();
     lblTarrowSystems->setFocusPolicy(link ? Qt::StrongFocus : Qt::NoFocus);
     lblTarrowSystems->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
     forms::SetForeColor(lblTarrowSystems, link ? forms::Blue : forms::Black);

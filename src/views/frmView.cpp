@@ -99,9 +99,11 @@ frmView::frmView(QWidget *parent)
     // Read-only, but the caret still moves and selects with the keys.
     txbText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txbText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A fixed-width font, so that the tables and underlines of a text file
-    // line up as written.
+    // A fixed-width font and lines kept as the file has them, so that the
+    // tables and underlines of a text file line up as written; a line wider
+    // than the window scrolls sideways instead of breaking.
+    txbText1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SetFontName(txbText1, QStringLiteral("Courier New"));
     SetPointSize(txbText1, 9.75);
     Place(txbText1, TextLeft, TextTop, DesignWidth - 320, DesignHeight - 1200);

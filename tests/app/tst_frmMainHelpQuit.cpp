@@ -8,13 +8,11 @@
 #include "app/weblink.h"
 #include "engine/WorkFolder.h"
 #include "forms/TS_common.h"
-#include "libs/fileaux/fileaux.h"
 #include "support/TestFiles.h"
 #include "views/frmView.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 
 using platform::Button;
 
@@ -42,24 +40,6 @@ private:
         return w;
     }
 
-    // The program texts with the given online help address and web site
-    // (empty: "~", none). The next start reads the real texts again.
-    bool useAddresses(const QString &help, const QString &site)
-    {
-        const QString real = Language::ProgramFilePath(
-            Language::ProgramFolderFor(QStringLiteral("slp.dat")), QStringLiteral("slp.dat"));
-        QString texts = QString::fromUtf8(testfiles::readFile(real));
-        const auto line = [](int number, const QString &address) {
-            const QString value = address.isEmpty() ? QStringLiteral("~") : address;
-            return QString::number(number) + QLatin1Char('|') + value + QLatin1Char('|') + value;
-        };
-        texts.replace(QRegularExpression(QStringLiteral("(?m)^350\\|.*$")), line(350, help));
-        texts.replace(QRegularExpression(QStringLiteral("(?m)^351\\|.*$")), line(351, site));
-        const QString copy = f.filePath(QStringLiteral("slp.dat"));
-        return testfiles::writeFile(copy, texts.toUtf8()) && lt(QFile::encodeName(copy).constData(), 0) >= 1
-            && PT(350) == help && PT(351) == site;
-    }
-
 private slots:
     void initTestCase() { QVERIFY(f.setUp() && Language::LoadProgramText(QStringLiteral("slp.dat"))); }
     void init()
@@ -85,7 +65,7 @@ private slots:
         QFETCH(QString, how);
         auto w = start();
         QVERIFY(w);
-        QVERIFY(useAddresses(QString(), QString()));
+        QVERIFY(f.useAddresses(QString(), QString()));
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         if (how == QLatin1String("click"))
             QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
@@ -95,6 +75,43 @@ private slots:
         QVERIFY(f.services->shell.targets.isEmpty());
         QVERIFY(w->Viewer() && w->Viewer()->isVisible());
         QVERIFY(w->Viewer()->strFilename.endsWith(QStringLiteral("/slp_help.txt")));
+        w->Viewer()->close();
+    }
+
+    // An address that can be followed counts; a placeholder on a domain
+    // reserved for examples can never lead anywhere and counts as none.
+    void usableAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("reserved domain") << "https://sealpost.example/help" << false;
+        QTest::newRow("reserved domain, capitals") << "https://Help.EXAMPLE/" << false;
+        QTest::newRow("example.org") << "http://www.example.org/x" << false;
+        QTest::newRow("real host") << "https://help.test/" << true;
+        QTest::newRow("host ending in example") << "https://myexample.org/" << true;
+        QTest::newRow("file") << "file:///usr/share/doc/sealpost/help.html" << true;
+    }
+
+    void usableAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, usable);
+        QCOMPARE(weblink::UsableAddress(address), usable ? address : QString());
+    }
+
+    // The addresses shipped are placeholders: help leads to the help file at
+    // once, and the maker's label is no link.
+    void shippedAddressesLeadNowhereDead()
+    {
+        auto w = start();
+        QVERIFY(w);
+        QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
+        QTest::mouseClick(w->lblTarrowSystems, Qt::LeftButton);
+        QVERIFY(f.services->messageBox.shown.isEmpty());
+        QVERIFY(f.services->shell.targets.isEmpty());
+        QVERIFY(w->Viewer() && w->Viewer()->isVisible());
+        QCOMPARE(w->lblTarrowSystems->focusPolicy(), Qt::NoFocus);
         w->Viewer()->close();
     }
 
@@ -112,7 +129,7 @@ private slots:
         QFETCH(bool, byKey);
         auto w = start();
         QVERIFY(w);
-        QVERIFY(useAddresses(QStringLiteral("https://help.test/"), QStringLiteral("https://site.test/")));
+        QVERIFY(f.useAddresses(QStringLiteral("https://help.test/"), QStringLiteral("https://site.test/")));
         f.services->messageBox.answers.enqueue(Button::Ok);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         if (byKey)
@@ -135,7 +152,7 @@ private slots:
     {
         auto w = start();
         QVERIFY(w);
-        QVERIFY(useAddresses(QString(), QString()));
+        QVERIFY(f.useAddresses(QString(), QString()));
         w->move(3, 5);
         QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
         frmView *viewer = w->Viewer();
@@ -165,7 +182,7 @@ private slots:
         QFETCH(QString, file);
         auto w = start(language);
         QVERIFY(w);
-        QVERIFY(useAddresses(QStringLiteral("https://help.test/"), QString()));
+        QVERIFY(f.useAddresses(QStringLiteral("https://help.test/"), QString()));
         f.services->messageBox.answers.enqueue(Button::Cancel);
         QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
         QVERIFY(f.services->shell.targets.isEmpty());
@@ -205,7 +222,7 @@ private slots:
         QFETCH(QString, site);
         auto w = start();
         QVERIFY(w);
-        QVERIFY(useAddresses(QString(), site));
+        QVERIFY(f.useAddresses(QString(), site));
         w->SetLanguageDependentProgramText();
         QTest::mouseClick(w->lblTarrowSystems, Qt::LeftButton);
         QCOMPARE(f.services->shell.targets, site.isEmpty() ? QStringList() : QStringList{site});

@@ -5,6 +5,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "app/weblink.h"
 #include "engine/RandomnessReport.h"
 #include "support/TestFiles.h"
 #include "views/frmLargeTextbox.h"
@@ -106,7 +107,7 @@ private slots:
         auto w = f.start(1);
         QVERIFY(w);
         QCOMPARE(w->LargeTextbox()->windowTitle(), QStringLiteral("Nachrichtentext"));
-        if (!Language::ProgramText(350).isEmpty())
+        if (!weblink::UsableAddress(Language::ProgramText(350)).isEmpty())
             f.services->messageBox.answers.enqueue(Button::Cancel); // the help file, not online
         QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
         QVERIFY(w->Viewer() && w->Viewer()->isVisible());

@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <atomic>
 #include <cerrno>
@@ -398,12 +401,21 @@ private slots:
     }
 
     // The help files' tables and underlines line up: a fixed-width font,
+    // every line of the file one line on screen however narrow the window,
     // and texts in the chosen language.
     void fixedWidthFontAndProgramTexts()
     {
         frmView viewer;
         QCOMPARE(viewer.txbText1->font().family(), QStringLiteral("Courier New"));
         QVERIFY(QFontInfo(viewer.txbText1->font()).fixedPitch());
+        viewer.ShowFile(write(QStringLiteral("table.txt"),
+                              "Name          Size\n" + QByteArray(120, '=') + "\nkey.txt       12\n"));
+        viewer.resize(Twips::ToPixels(4000), Twips::ToPixels(3000));
+        QCoreApplication::processEvents();
+        const QTextDocument *document = viewer.txbText1->document();
+        QCOMPARE(document->blockCount(), 4);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            QCOMPARE(block.layout()->lineCount(), 1);
         const int language = Language::intLanguage;
         Language::intLanguage = Language::intGerman;
         viewer.ShowFile(write(QStringLiteral("help.txt"), "Hilfe"));
