@@ -484,8 +484,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     }
 
     // 18. Put the decoy header in front of the ciphertext, into the room
-    // left for it; the file written is read back once, for its size and
-    // randomness figure.
+    // left for it.
     QByteArray messageFile;
     QString error;
     header.setCipherLength(SizeOf(output) - headerLength);
@@ -496,20 +495,20 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
         return Outcome::FileError;
     }
-    if (!FileProc::ReadBinaryFile(output, outputPath, messageFile, error)) {
-        box.warning(PT(47) + QLatin1Char('\n') + error + dropOutput());
-        return Outcome::FileError;
-    }
+    // The file written is read back once, for its randomness figure; one
+    // that cannot be read back is still a finished message, without a figure.
+    const bool readBack = FileProc::ReadBinaryFile(output, outputPath, messageFile, error);
+    const qint64 outputSize = SizeOf(output);
     if (ownOutput.valid() && ownOutput.close() != 0) {
         box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
         return Outcome::FileError;
     }
 
-    // 20. Report, from the file as read back through its descriptor.
+    // 20. Report, with the size of the file as written.
     window.clearStatus();
     window.redraw();
-    ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
-    const qint64 outputSize = messageFile.size();
+    if (readBack)
+        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
     const QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
                      + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
                      + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)

@@ -580,15 +580,14 @@ private slots:
         const QString out = f.filePath(QStringLiteral("out.zip"));
         auto w = readyToEncrypt(kLongMessage, out);
         QVERIFY(w);
-        // The finished output file cannot be read back for its figure: its
-        // first reading (the ciphertext, to put the header before it) works,
-        // the second does not.
+        // The finished output file cannot be read back for its figure (the
+        // one reading of it, after its header is in place).
         static QString failing;
         static int reads;
         failing = out;
         reads = 0;
         FileProc::detail::SetFaultFunction([](FileProc::detail::Operation operation, const QString &path) {
-            return operation == FileProc::detail::Operation::Read && path == failing && ++reads == 2
+            return operation == FileProc::detail::Operation::Read && path == failing && ++reads == 1
                 ? EIO
                 : 0;
         });
@@ -596,7 +595,7 @@ private slots:
         w->cmdEncryptMessage_Click();
         FileProc::detail::SetFaultFunction(nullptr);
         QVERIFY(QFileInfo::exists(out));
-        QCOMPARE(reads, 2);
+        QCOMPARE(reads, 1);
         QVERIFY(EncDecMsg2::dblRandomnessMeasure[0] > 0);
         QVERIFY(!(EncDecMsg2::dblRandomnessMeasure[1] > 0));
         QVERIFY(!w->cmdViewCiphertext->isEnabled());

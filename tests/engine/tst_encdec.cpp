@@ -1290,18 +1290,12 @@ void TstEncDec::failureMidRun_data()
     QTest::newRow("encrypt: enciphering fails")
         << "encrypt" << Operation::Encipher << 1 << int(FILECIPHER_TARGET_UNWRITABLE) << PT(32)
         << Outcome::Failed;
-    QTest::newRow("encrypt: ciphertext not read back")
-        << "encrypt" << Operation::Read << 1 << int(EIO) << PT(47) + nl + QStringLiteral("<error>")
-        << Outcome::FileError;
     QTest::newRow("encrypt: output not rewritten with its header")
         << "encrypt" << Operation::Write << 2 << int(ENOSPC) << PT(86) + QStringLiteral(" <out>")
         << Outcome::FileError;
     QTest::newRow("descriptor: enciphering fails")
         << "descriptor" << Operation::Encipher << 1 << int(FILECIPHER_TARGET_UNWRITABLE)
         << PT(32) << Outcome::Failed;
-    QTest::newRow("descriptor: message file not read back")
-        << "descriptor" << Operation::Read << 1 << int(EIO)
-        << PT(47) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("descriptor: ciphertext not written through it")
         << "read-only descriptor" << Operation::Write << 0 << 0 << PT(32) << Outcome::Failed;
 
