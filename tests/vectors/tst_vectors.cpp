@@ -1,0 +1,200 @@
+// Runs every vector of the kit in tests/vectors through the decryption
+// engine, as the window does (with the platform fakes), and checks the
+// outcome, the text's hash and the saved file's name and hash exactly.
+// Armored vectors are decoded first and the bytes go to the same engine.
+
+#include "TestWindow.h"
+#include "engine/ArmoredMessage.h"
+#include "engine/EncDecMsg2.h"
+#include "libs/filecipher/filecipher.h"
+#include "support/FakeServices.h"
+#include "support/MessageTestSupport.h"
+#include "support/TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace EncDecMsg2;
+using platform::Button;
+
+namespace {
+
+// One vector file: its header lines and its body.
+struct VectorFile {
+    QMap<QByteArray, QByteArray> fields;
+    QByteArray body;
+};
+
+// False when the file has no empty line ending its header, or a header
+// line without "name: ".
+bool parseVector(const QByteArray &bytes, VectorFile &v)
+{
+    const qsizetype end = bytes.indexOf("\n\n");
+    if (end < 0)
+        return false;
+    for (const QByteArray &line : bytes.left(end).split('\n')) {
+        const qsizetype colon = line.indexOf(": ");
+        if (colon <= 0)
+            return false;
+        v.fields.insert(line.left(colon), line.mid(colon + 2));
+    }
+    v.body = bytes.mid(end + 2);
+    return true;
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray outcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Done:
+        return "success";
+    case Outcome::WrongKey:
+        return "wrong key";
+    case Outcome::BadMessage:
+        return "damaged or not a message";
+    case Outcome::Unverified:
+        return "unverified";
+    case Outcome::Refused:
+        return "refused";
+    case Outcome::FileError:
+        return "file error";
+    case Outcome::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+// The engine gives one outcome for a damaged file and for one that is no
+// message at all; the kit keeps them apart for readers that tell them apart.
+QByteArray engineOutcome(const QByteArray &expect)
+{
+    if (expect == "damaged" || expect == "not a message")
+        return "damaged or not a message";
+    return expect;
+}
+
+} // namespace
+
+class TstVectors : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void kitIsComplete();
+    void engine_data();
+    void engine();
+
+private:
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+};
+
+void TstVectors::initTestCase()
+{
+    QVERIFY(messagetest::prepare(m_runtime, m_config));
+    SetSizeLimits();
+    // A reader accepts every cost up to this version's own, as the program does.
+    QCOMPARE(filecipher_set_kdf_limits(0, 0), 0);
+}
+
+void TstVectors::kitIsComplete()
+{
+    const QStringList files =
+        QDir(QStringLiteral(SEALPOST_VECTORS_DIR)).entryList({QStringLiteral("*.vec")});
+    QVERIFY2(files.size() >= 80, qPrintable(QString::number(files.size())));
+    for (const QString &name : files) {
+        VectorFile v;
+        QVERIFY2(parseVector(testfiles::readFile(QStringLiteral(SEALPOST_VECTORS_DIR "/") + name), v),
+                 qPrintable(name));
+        for (const char *field : {"expect", "key", "form", "about"})
+            QVERIFY2(v.fields.contains(field), qPrintable(name + QLatin1Char(' ') + field));
+        QVERIFY2(QByteArrayList({"success", "wrong key", "damaged", "not a message", "unverified"})
+                     .contains(v.fields.value("expect")),
+                 qPrintable(name));
+        QCOMPARE(v.fields.value("expect") == "success", v.fields.contains("text-sha256"));
+    }
+}
+
+void TstVectors::engine_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(SEALPOST_VECTORS_DIR));
+    for (const QString &name : dir.entryList({QStringLiteral("*.vec")}))
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void TstVectors::engine()
+{
+    QFETCH(QString, path);
+    VectorFile v;
+    QVERIFY(parseVector(testfiles::readFile(path), v));
+    const QByteArray expect = v.fields.value("expect");
+    const bool withFile = v.fields.contains("file-name");
+
+    QByteArray messageFile = v.body;
+    if (v.fields.value("form") == "armored") {
+        const Armor::Decoded decoded = Armor::Decode(v.body);
+        if (!decoded.ok()) {
+            QCOMPARE(QByteArray("not a message"), expect);
+            return;
+        }
+        messageFile = decoded.bytes;
+    } else {
+        QCOMPARE(v.fields.value("form"), QByteArray("binary"));
+    }
+
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString input = files.filePath(QStringLiteral("received.msg"));
+    QVERIFY(testfiles::writeFile(input, messageFile));
+    const QString saveFolder = files.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(saveFolder));
+
+    fakes::FakeServices services;
+    TestWindow window;
+    window.encryptSelected = false;
+    window.key = QString::fromUtf8(v.fields.value("key"));
+    window.files[0] = input;
+    if (expect == "unverified") {
+        services.messageBox.answers.enqueue(Button::No); // do not show unverified data
+    } else {
+        if (withFile) {
+            services.messageBox.answers.enqueue(Button::Ok); // choose a folder
+            window.folderAnswers.enqueue(saveFolder);
+        }
+        services.messageBox.answers.enqueue(Button::Ok); // closing message or failure
+    }
+
+    DecryptDetails details;
+    const Outcome outcome = DecryptMessage(window, &details);
+    QCOMPARE(outcomeName(outcome), engineOutcome(expect));
+    if (expect != "success") {
+        QVERIFY(window.text.isEmpty());
+        QCOMPARE(QDir(saveFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+
+    // The text as stored: the window shows it with its own line breaks.
+    QCOMPARE(sha256(TextToContainer(window.text)), v.fields.value("text-sha256"));
+    const QStringList saved = QDir(saveFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                         | QDir::Hidden);
+    if (!withFile) {
+        QCOMPARE(saved, QStringList());
+        return;
+    }
+    QCOMPARE(saved, QStringList{QString::fromUtf8(v.fields.value("file-name"))});
+    QCOMPARE(sha256(testfiles::readFile(details.savedPath)), v.fields.value("file-sha256"));
+    QCOMPARE(QFileInfo(details.savedPath).fileName(), saved.first());
+}
+
+QTEST_GUILESS_MAIN(TstVectors)
+#include "tst_vectors.moc"
