@@ -433,13 +433,13 @@ void keys(Kit &kit)
     Vector nfd;
     nfd.name = QStringLiteral("key-decomposed");
     nfd.expect = QStringLiteral("success");
-    nfd.key = QStringLiteral("gru\u0308\u00dfe an jose\u0301");
+    nfd.key = QStringLiteral("gru\u0308\u00dfe an jose\u0301 aus ko\u0308ln");
     nfd.about = QStringLiteral("a key typed with combining marks opens a message sealed with "
                                "the precomposed letters; ß stays ß");
     nfd.shows = true;
     nfd.text = kSmallText;
     nfd.body = kit.seal(container(kSmallText, QByteArray(), QByteArray(20000, 'f')),
-                        QStringLiteral("GRÜßE AN JOSÉ"));
+                        QStringLiteral("GRÜßE AN JOSÉ AUS KÖLN"));
     kit.add(nfd);
 }
 

@@ -1,7 +1,8 @@
 // Runs every vector of the kit in tests/vectors through the decryption
-// engine, as the window does (with the platform fakes), and checks the
-// outcome, the text's hash and the saved file's name and hash exactly.
-// Armored vectors are decoded first and the bytes go to the same engine.
+// engine, as the window does (with the platform fakes), and through
+// sealpost-cli, and checks the outcome, the text's hash and the saved file's
+// name and hash exactly. Armored vectors are decoded first and the bytes go
+// to the same readers.
 
 #include "TestWindow.h"
 #include "engine/ArmoredMessage.h"
@@ -15,8 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace EncDecMsg2;
 using platform::Button;
@@ -72,6 +76,40 @@ QByteArray outcomeName(Outcome outcome)
     return "?";
 }
 
+// Exit codes of sealpost-cli by outcome.
+QByteArray exitName(int code)
+{
+    switch (code) {
+    case 0:
+        return "success";
+    case 3:
+        return "wrong key";
+    case 4:
+        return "damaged or not a message";
+    case 6:
+        return "unverified";
+    default:
+        return "exit " + QByteArray::number(code);
+    }
+}
+
+// The vector at `path` and the message file it holds. False with `refused`
+// set when an armored body holds no block that decodes.
+bool loadVector(const QString &path, VectorFile &v, QByteArray &messageFile, bool &refused)
+{
+    refused = false;
+    if (!parseVector(testfiles::readFile(path), v))
+        return false;
+    messageFile = v.body;
+    if (v.fields.value("form") == "armored") {
+        const Armor::Decoded decoded = Armor::Decode(v.body);
+        refused = !decoded.ok();
+        messageFile = decoded.bytes;
+        return !refused;
+    }
+    return v.fields.value("form") == "binary";
+}
+
 // The engine gives one outcome for a damaged file and for one that is no
 // message at all; the kit keeps them apart for readers that tell them apart.
 QByteArray engineOutcome(const QByteArray &expect)
@@ -91,6 +129,8 @@ private slots:
     void kitIsComplete();
     void engine_data();
     void engine();
+    void commandLine_data();
+    void commandLine();
 
 private:
     QTemporaryDir m_runtime;
@@ -135,21 +175,16 @@ void TstVectors::engine()
 {
     QFETCH(QString, path);
     VectorFile v;
-    QVERIFY(parseVector(testfiles::readFile(path), v));
+    QByteArray messageFile;
+    bool refused = false;
+    const bool loaded = loadVector(path, v, messageFile, refused);
     const QByteArray expect = v.fields.value("expect");
     const bool withFile = v.fields.contains("file-name");
-
-    QByteArray messageFile = v.body;
-    if (v.fields.value("form") == "armored") {
-        const Armor::Decoded decoded = Armor::Decode(v.body);
-        if (!decoded.ok()) {
-            QCOMPARE(QByteArray("not a message"), expect);
-            return;
-        }
-        messageFile = decoded.bytes;
-    } else {
-        QCOMPARE(v.fields.value("form"), QByteArray("binary"));
+    if (refused) {
+        QCOMPARE(QByteArray("not a message"), expect);
+        return;
     }
+    QVERIFY(loaded);
 
     QTemporaryDir files;
     QVERIFY(files.isValid());
@@ -194,6 +229,68 @@ void TstVectors::engine()
     QCOMPARE(saved, QStringList{QString::fromUtf8(v.fields.value("file-name"))});
     QCOMPARE(sha256(testfiles::readFile(details.savedPath)), v.fields.value("file-sha256"));
     QCOMPARE(QFileInfo(details.savedPath).fileName(), saved.first());
+}
+
+void TstVectors::commandLine_data()
+{
+    engine_data();
+}
+
+// The same vectors through sealpost-cli decrypt --in, the key from the
+// environment. Armored bodies are decoded here until the tool reads them.
+void TstVectors::commandLine()
+{
+    QFETCH(QString, path);
+    VectorFile v;
+    QByteArray messageFile;
+    bool refused = false;
+    const bool loaded = loadVector(path, v, messageFile, refused);
+    const QByteArray expect = v.fields.value("expect");
+    if (refused) {
+        QCOMPARE(QByteArray("not a message"), expect);
+        return;
+    }
+    QVERIFY(loaded);
+
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString input = files.filePath(QStringLiteral("received.msg"));
+    QVERIFY(testfiles::writeFile(input, messageFile));
+    const QString saveFolder = files.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(saveFolder));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SEALPOST_KEY"), QString::fromUtf8(v.fields.value("key")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
+                  {QStringLiteral("decrypt"), QStringLiteral("--in"), input,
+                   QStringLiteral("--save-dir"), saveFolder});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(exitName(process.exitCode()), engineOutcome(expect));
+
+    const QStringList saved = QDir(saveFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                         | QDir::Hidden);
+    if (expect != "success") {
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(saved, QStringList());
+        return;
+    }
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(sha256(TextToContainer(text)), v.fields.value("text-sha256"));
+    if (!v.fields.contains("file-name")) {
+        QCOMPARE(saved, QStringList());
+        return;
+    }
+    QCOMPARE(saved, QStringList{QString::fromUtf8(v.fields.value("file-name"))});
+    QCOMPARE(sha256(testfiles::readFile(QDir(saveFolder).filePath(saved.first()))),
+             v.fields.value("file-sha256"));
 }
 
 QTEST_GUILESS_MAIN(TstVectors)
