@@ -198,13 +198,14 @@ void TstVectors::engine()
     window.encryptSelected = false;
     window.key = QString::fromUtf8(v.fields.value("key"));
     window.files[0] = input;
+    // The folder is always at hand, so a reader that wrongly finds a file
+    // fails the comparisons below instead of asking for a folder forever.
+    window.folderAnswers.enqueue(saveFolder);
     if (expect == "unverified") {
         services.messageBox.answers.enqueue(Button::No); // do not show unverified data
     } else {
-        if (withFile) {
+        if (withFile)
             services.messageBox.answers.enqueue(Button::Ok); // choose a folder
-            window.folderAnswers.enqueue(saveFolder);
-        }
         services.messageBox.answers.enqueue(Button::Ok); // closing message or failure
     }
 
