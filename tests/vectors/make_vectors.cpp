@@ -218,6 +218,15 @@ const QByteArray kSmallText = "A short message.";
 const QByteArray kSmallName = "note.txt";
 const QByteArray kSmallData = "x";
 
+// The vector opens to the small message: its text and one-byte file.
+void showsSmallMessage(Vector &v)
+{
+    v.shows = true;
+    v.text = kSmallText;
+    v.fileName = QString::fromUtf8(kSmallName);
+    v.fileData = kSmallData;
+}
+
 // Offset of the cipher stage in a message file.
 int cipherOffset(const QByteArray &file)
 {
@@ -283,10 +292,7 @@ void decoyHeaders(Kit &kit)
                       .arg(length)
                       .arg(extensions[i]);
         v.body = header + cipher;
-        v.shows = true;
-        v.text = kSmallText;
-        v.fileName = QString::fromUtf8(kSmallName);
-        v.fileData = kSmallData;
+        showsSmallMessage(v);
         kit.add(v);
     }
 
@@ -299,10 +305,7 @@ void decoyHeaders(Kit &kit)
     QByteArray junk = repeated("not a zip header ", 100);
     junk[EncDecMsg2::HeaderLengthOffset] = 100;
     foreign.body = junk + cipher;
-    foreign.shows = true;
-    foreign.text = kSmallText;
-    foreign.fileName = QString::fromUtf8(kSmallName);
-    foreign.fileData = kSmallData;
+    showsSmallMessage(foreign);
     kit.add(foreign);
 
     const QString notMessage = QStringLiteral("not a message");
@@ -616,10 +619,7 @@ void compressedStage(Kit &kit)
         Vector v = failing(QString::fromLatin1(c.vector), QString::fromLatin1(c.expect),
                            QString::fromLatin1(c.about), kit.seal(c.stage, kKey, false));
         if (v.expect == QLatin1String("success")) {
-            v.shows = true;
-            v.text = kSmallText;
-            v.fileName = QString::fromUtf8(kSmallName);
-            v.fileData = kSmallData;
+            showsSmallMessage(v);
         }
         kit.add(v);
     }
@@ -747,10 +747,7 @@ void armored(Kit &kit)
                            QString::fromLatin1(c.about), c.text);
         v.form = QStringLiteral("armored");
         if (v.expect == QLatin1String("success")) {
-            v.shows = true;
-            v.text = kSmallText;
-            v.fileName = QString::fromUtf8(kSmallName);
-            v.fileData = kSmallData;
+            showsSmallMessage(v);
         }
         kit.add(v);
     }

@@ -14,7 +14,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -171,65 +170,84 @@ void TstVectors::engine_data()
         QTest::newRow(qPrintable(name)) << dir.filePath(name);
 }
 
-void TstVectors::engine()
+// One vector made ready to decrypt: the message file written to a file of
+// its own, and an empty folder to save an appended file into.
+struct VectorRun {
+    VectorFile vector;
+    QByteArray expect;
+    bool armorRefused = false; // an armored body without a block that decodes
+    QTemporaryDir files;
+    QString input;
+    QString saveFolder;
+};
+
+void prepareRun(const QString &path, VectorRun &run)
 {
-    QFETCH(QString, path);
-    VectorFile v;
     QByteArray messageFile;
-    bool refused = false;
-    const bool loaded = loadVector(path, v, messageFile, refused);
-    const QByteArray expect = v.fields.value("expect");
-    const bool withFile = v.fields.contains("file-name");
-    if (refused) {
-        QCOMPARE(QByteArray("not a message"), expect);
+    const bool loaded = loadVector(path, run.vector, messageFile, run.armorRefused);
+    run.expect = run.vector.fields.value("expect");
+    if (run.armorRefused) {
+        QCOMPARE(QByteArray("not a message"), run.expect);
         return;
     }
     QVERIFY(loaded);
+    QVERIFY(run.files.isValid());
+    run.input = run.files.filePath(QStringLiteral("received.msg"));
+    QVERIFY(testfiles::writeFile(run.input, messageFile));
+    run.saveFolder = run.files.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(run.saveFolder));
+}
 
-    QTemporaryDir files;
-    QVERIFY(files.isValid());
-    const QString input = files.filePath(QStringLiteral("received.msg"));
-    QVERIFY(testfiles::writeFile(input, messageFile));
-    const QString saveFolder = files.filePath(QStringLiteral("saved"));
-    QVERIFY(QDir().mkpath(saveFolder));
-
-    fakes::FakeServices services;
-    TestWindow window;
-    window.encryptSelected = false;
-    window.key = QString::fromUtf8(v.fields.value("key"));
-    window.files[0] = input;
-    // The folder is always at hand, so a reader that wrongly finds a file
-    // fails the comparisons below instead of asking for a folder forever.
-    window.folderAnswers.enqueue(saveFolder);
-    if (expect == "unverified") {
-        services.messageBox.answers.enqueue(Button::No); // do not show unverified data
-    } else {
-        if (withFile)
-            services.messageBox.answers.enqueue(Button::Ok); // choose a folder
-        services.messageBox.answers.enqueue(Button::Ok); // closing message or failure
-    }
-
-    DecryptDetails details;
-    const Outcome outcome = DecryptMessage(window, &details);
-    QCOMPARE(outcomeName(outcome), engineOutcome(expect));
-    if (expect != "success") {
-        QVERIFY(window.text.isEmpty());
-        QCOMPARE(QDir(saveFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
+// What a reader showed and saved, against the vector: nothing unless it
+// succeeded; then the text as stored (a reader shows it with its own line
+// breaks) and the saved file's name and bytes.
+void checkShown(const VectorRun &run, const QString &text)
+{
+    const QStringList saved = QDir(run.saveFolder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (run.expect != "success") {
+        QCOMPARE(text, QString());
+        QCOMPARE(saved, QStringList());
         return;
     }
-
-    // The text as stored: the window shows it with its own line breaks.
-    QCOMPARE(sha256(TextToContainer(window.text)), v.fields.value("text-sha256"));
-    const QStringList saved = QDir(saveFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                         | QDir::Hidden);
-    if (!withFile) {
+    const VectorFile &v = run.vector;
+    QCOMPARE(sha256(TextToContainer(text)), v.fields.value("text-sha256"));
+    if (!v.fields.contains("file-name")) {
         QCOMPARE(saved, QStringList());
         return;
     }
     QCOMPARE(saved, QStringList{QString::fromUtf8(v.fields.value("file-name"))});
-    QCOMPARE(sha256(testfiles::readFile(details.savedPath)), v.fields.value("file-sha256"));
-    QCOMPARE(QFileInfo(details.savedPath).fileName(), saved.first());
+    QCOMPARE(sha256(testfiles::readFile(QDir(run.saveFolder).filePath(saved.first()))),
+             v.fields.value("file-sha256"));
+}
+
+void TstVectors::engine()
+{
+    QFETCH(QString, path);
+    VectorRun run;
+    prepareRun(path, run);
+    if (QTest::currentTestFailed() || run.armorRefused)
+        return;
+
+    fakes::FakeServices services;
+    TestWindow window;
+    window.encryptSelected = false;
+    window.key = QString::fromUtf8(run.vector.fields.value("key"));
+    window.files[0] = run.input;
+    // The folder is always at hand, so a reader that wrongly finds a file
+    // fails the comparisons below instead of asking for a folder forever.
+    window.folderAnswers.enqueue(run.saveFolder);
+    if (run.expect == "unverified") {
+        services.messageBox.answers.enqueue(Button::No); // do not show unverified data
+    } else {
+        if (run.vector.fields.contains("file-name"))
+            services.messageBox.answers.enqueue(Button::Ok); // choose a folder
+        services.messageBox.answers.enqueue(Button::Ok); // closing message or failure
+    }
+
+    const Outcome outcome = DecryptMessage(window);
+    QCOMPARE(outcomeName(outcome), engineOutcome(run.expect));
+    checkShown(run, window.text);
 }
 
 void TstVectors::commandLine_data()
@@ -242,26 +260,13 @@ void TstVectors::commandLine_data()
 void TstVectors::commandLine()
 {
     QFETCH(QString, path);
-    VectorFile v;
-    QByteArray messageFile;
-    bool refused = false;
-    const bool loaded = loadVector(path, v, messageFile, refused);
-    const QByteArray expect = v.fields.value("expect");
-    if (refused) {
-        QCOMPARE(QByteArray("not a message"), expect);
+    VectorRun run;
+    prepareRun(path, run);
+    if (QTest::currentTestFailed() || run.armorRefused)
         return;
-    }
-    QVERIFY(loaded);
-
-    QTemporaryDir files;
-    QVERIFY(files.isValid());
-    const QString input = files.filePath(QStringLiteral("received.msg"));
-    QVERIFY(testfiles::writeFile(input, messageFile));
-    const QString saveFolder = files.filePath(QStringLiteral("saved"));
-    QVERIFY(QDir().mkpath(saveFolder));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SEALPOST_KEY"), QString::fromUtf8(v.fields.value("key")));
+    env.insert(QStringLiteral("SEALPOST_KEY"), QString::fromUtf8(run.vector.fields.value("key")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -269,29 +274,13 @@ void TstVectors::commandLine()
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([] { ::setsid(); });
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
-                  {QStringLiteral("decrypt"), QStringLiteral("--in"), input,
-                   QStringLiteral("--save-dir"), saveFolder});
+                  {QStringLiteral("decrypt"), QStringLiteral("--in"), run.input,
+                   QStringLiteral("--save-dir"), run.saveFolder});
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(exitName(process.exitCode()), engineOutcome(expect));
-
-    const QStringList saved = QDir(saveFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                         | QDir::Hidden);
-    if (expect != "success") {
-        QCOMPARE(process.readAllStandardOutput(), QByteArray());
-        QCOMPARE(saved, QStringList());
-        return;
-    }
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    QCOMPARE(sha256(TextToContainer(text)), v.fields.value("text-sha256"));
-    if (!v.fields.contains("file-name")) {
-        QCOMPARE(saved, QStringList());
-        return;
-    }
-    QCOMPARE(saved, QStringList{QString::fromUtf8(v.fields.value("file-name"))});
-    QCOMPARE(sha256(testfiles::readFile(QDir(saveFolder).filePath(saved.first()))),
-             v.fields.value("file-sha256"));
+    QCOMPARE(exitName(process.exitCode()), engineOutcome(run.expect));
+    checkShown(run, QString::fromUtf8(process.readAllStandardOutput()));
 }
 
 QTEST_GUILESS_MAIN(TstVectors)
