@@ -26,15 +26,8 @@ void Warn(QWidget *owner, const QString &title, const QString &text)
 // What follows the path in the warning for a file that is no text to load.
 QString NotLoadedReason(qint16 code)
 {
-    switch (code) {
-    case IsTextFileFns::NotText: return PT(395);
-    case IsTextFileFns::RtfDocument: return PT(398);
-    case IsTextFileFns::WideText: return PT(392);
-    case IsTextFileFns::NameEmpty: return PT(111);
-    case IsTextFileFns::TooShort:
-    case IsTextFileFns::FileEmpty: return PT(393);
-    default: return code < 0 ? PT(397) : QString();
-    }
+    const int text = IsTextFileFns::NotLoadedReasonText(code);
+    return text ? PT(text) : QString();
 }
 
 // Line breaks as the text box holds them.

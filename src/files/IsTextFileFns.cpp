@@ -208,4 +208,20 @@ QString DecodeText(const QByteArray &bytes)
     return out;
 }
 
+int NotLoadedReasonText(qint16 code)
+{
+    switch (code) {
+    case PlainText:
+    case LineFeedsOnly:
+    case CarriageReturnsOnly: return 0;
+    case NotText: return 395;
+    case RtfDocument: return 398;
+    case WideText: return 392;
+    case NameEmpty: return 111;
+    case TooShort:
+    case FileEmpty: return 393;
+    default: return code < 0 ? 397 : 0;
+    }
+}
+
 } // namespace IsTextFileFns

@@ -52,6 +52,11 @@ qint16 IsTextFile(const QString &path, qint32 maxBytes, quint8 &firstNonTextByte
 // charset="UTF-8") or UTF-8 punctuation in the first ten non-empty lines.
 qint16 FileTextEncoding(const QString &path, bool searchDeclaration);
 
+// The program text that follows a file's name when the file is refused as a
+// text to load, for an IsTextFile result outside PlainText to
+// CarriageReturnsOnly; 0 for those three, which are loaded.
+int NotLoadedReasonText(qint16 code);
+
 // True when the extension, lower-cased, is txt, log, xml, htm, html, shtm,
 // shtml, xhtm, xhtml, csv or prn.
 bool HasTextExtension(const QString &path);
