@@ -1,4 +1,5 @@
-// The built sealpost-cli as a whole process: commands, key sources, line
+// The built sealpost-cli as a whole process (and the command line of the
+// window program): commands, key sources, line
 // breaks, exit codes and messages on standard error.
 
 #include "cli/CommandLine.h"
@@ -197,6 +198,8 @@ private slots:
     void staleWorkFoldersRemovedAtStart();
     void versionAndHelp_data();
     void versionAndHelp();
+    void windowProgramCommandLine_data();
+    void windowProgramCommandLine();
     void digestMismatch_data();
     void digestMismatch();
     void messagesInSavedLanguage();
@@ -1441,6 +1444,56 @@ void TstCli::versionAndHelp()
     } else {
         QCOMPARE(r.out, expected);
     }
+}
+
+void TstCli::windowProgramCommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");  // a piece of standard output
+    QTest::addColumn<QByteArray>("err");  // the end of standard error
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << PT(487).toUtf8() << QByteArray();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("--version") << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QByteArray("sealpost " SEALPOST_VERSION "\n") << QByteArray();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << QByteArray("sealpost " SEALPOST_VERSION "\n")
+                        << QByteArray();
+    QTest::newRow("a file to open") << QStringList{"note.zip"} << 2 << QByteArray()
+                                    << "sealpost: " + PT(488).toUtf8() + " note.zip\n"
+                                           + PT(489).toUtf8() + '\n';
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray()
+                                    << PT(489).toUtf8() + '\n';
+}
+
+// The window program answers its help and version without the window system
+// (no display is there for those rows), and refuses a file to open for now,
+// before any window shows.
+void TstCli::windowProgramCommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost");
+    QProcess process;
+    QProcessEnvironment env = environment(QByteArray());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (code == 0)
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), code);
+    const QByteArray shown = process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(shown.contains(out), shown.constData());
+    QVERIFY2(errors.endsWith(err), errors.constData());
+    if (code != 0)
+        QVERIFY(shown.isEmpty());
 }
 
 void TstCli::digestMismatch_data()
