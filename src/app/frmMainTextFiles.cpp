@@ -102,12 +102,7 @@ void frmMain::LoadTextFile(const QString &path)
                        0);
         return;
     }
-    quint8 firstNonText = 0;
-    qint32 position = 0;
-    double percentage = 0;
-    bool utf8 = false;
-    const qint16 code = IsTextFileFns::IsTextFile(path, 16384, firstNonText, position, 1.0,
-                                                  percentage, utf8, true);
+    const qint16 code = IsTextFileFns::CheckTextFileToLoad(path);
     const QString title = cmdLoadSaveTextbox[0]->text();
     if (code < 1 || code > 3) {
         Warn(this, title, path + QLatin1Char('\n') + NotLoadedReason(code));

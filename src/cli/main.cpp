@@ -274,12 +274,7 @@ int CheckTextFile(const QString &path)
         cli::PrintError(PT(50) + QLatin1Char('\n') + path);
         return ExitUsage;
     }
-    quint8 firstNonText = 0;
-    qint32 position = 0;
-    double percentage = 0;
-    bool utf8 = false;
-    const qint16 code = IsTextFileFns::IsTextFile(path, 16384, firstNonText, position, 1.0,
-                                                  percentage, utf8, true);
+    const qint16 code = IsTextFileFns::CheckTextFileToLoad(path);
     const int reason = IsTextFileFns::NotLoadedReasonText(code);
     if (reason == 0)
         return ExitDone;

@@ -208,6 +208,15 @@ QString DecodeText(const QByteArray &bytes)
     return out;
 }
 
+qint16 CheckTextFileToLoad(const QString &path)
+{
+    quint8 firstNonText = 0;
+    qint32 position = 0;
+    double percentage = 0;
+    bool utf8 = false;
+    return IsTextFile(path, 16384, firstNonText, position, 1.0, percentage, utf8, true);
+}
+
 int NotLoadedReasonText(qint16 code)
 {
     switch (code) {

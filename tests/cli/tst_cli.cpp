@@ -218,6 +218,10 @@ private:
     // tool does before reading that file has then been done. -1 on failure.
     int startUntilFifoOpened(QProcess &process, const QStringList &args, const QString &fifo,
                              const QByteArray &key = kKey);
+    // Starts the tool with `terminal` as its controlling terminal and, as
+    // asked, its standard input or output; no key in the environment.
+    bool startOnTerminal(QProcess &process, const PseudoTerminal &terminal,
+                         const QStringList &args, bool asInput = false, bool asOutput = false);
     QString path(const QString &name) const { return m_files->filePath(name); }
     // A message file around any container, sealed the way encryption seals.
     QByteArray seal(const QByteArray &container);
@@ -308,6 +312,16 @@ int TstCli::startUntilFifoOpened(QProcess &process, const QStringList &args, con
             QTest::qWait(10);
     }
     return writer;
+}
+
+bool TstCli::startOnTerminal(QProcess &process, const PseudoTerminal &terminal,
+                             const QStringList &args, bool asInput, bool asOutput)
+{
+    process.setProcessEnvironment(environment(QByteArray()));
+    process.setWorkingDirectory(m_files->path());
+    terminal.attach(process, asInput, asOutput);
+    process.start(m_program, args);
+    return process.waitForStarted();
 }
 
 QByteArray TstCli::seal(const QByteArray &container)
@@ -567,11 +581,7 @@ void TstCli::keyOnTheTerminal()
     QVERIFY(terminal.settings().c_lflag & ISIG);
 
     QProcess process;
-    process.setProcessEnvironment(environment(QByteArray()));
-    process.setWorkingDirectory(m_files->path());
-    terminal.attach(process, false, false);
-    process.start(m_program, {QStringLiteral("checksum")});
-    QVERIFY(process.waitForStarted());
+    QVERIFY(startOnTerminal(process, terminal, {QStringLiteral("checksum")}));
 
     QVERIFY2(terminal.waitFor(PT(413).toUtf8(), process) >= 0, terminal.shown.constData());
     QVERIFY(!(terminal.settings().c_lflag & ECHO));
@@ -610,11 +620,8 @@ void TstCli::encryptOnTheTerminal()
         QSKIP("no pseudo-terminal");
     const QString out = path(QStringLiteral("typed.zip"));
     QProcess process;
-    process.setProcessEnvironment(environment(QByteArray()));
-    process.setWorkingDirectory(m_files->path());
-    terminal.attach(process, true, false);
-    process.start(m_program, {QStringLiteral("encrypt"), QStringLiteral("-o"), out});
-    QVERIFY(process.waitForStarted());
+    QVERIFY(startOnTerminal(process, terminal,
+                            {QStringLiteral("encrypt"), QStringLiteral("-o"), out}, true));
 
     qsizetype at = terminal.waitFor(PT(413).toUtf8(), process);
     QVERIFY2(at >= 0, terminal.shown.constData());
@@ -659,11 +666,7 @@ void TstCli::decryptAsksForTheKeyOnce()
     if (!terminal.isOpen())
         QSKIP("no pseudo-terminal");
     QProcess process;
-    process.setProcessEnvironment(environment(QByteArray()));
-    process.setWorkingDirectory(m_files->path());
-    terminal.attach(process, true, false);
-    process.start(m_program, {QStringLiteral("decrypt"), message});
-    QVERIFY(process.waitForStarted());
+    QVERIFY(startOnTerminal(process, terminal, {QStringLiteral("decrypt"), message}, true));
     QVERIFY2(terminal.waitFor(PT(413).toUtf8(), process) >= 0, terminal.shown.constData());
     QVERIFY(terminal.type(kKey + '\n'));
     QVERIFY(process.waitForFinished(60000));
@@ -696,11 +699,7 @@ void TstCli::binaryDataRefusesTheTerminal()
     if (!terminal.isOpen())
         QSKIP("no pseudo-terminal");
     QProcess process;
-    process.setProcessEnvironment(environment(QByteArray()));
-    process.setWorkingDirectory(m_files->path());
-    terminal.attach(process, terminalIsInput, !terminalIsInput);
-    process.start(m_program, args);
-    QVERIFY(process.waitForStarted());
+    QVERIFY(startOnTerminal(process, terminal, args, terminalIsInput, !terminalIsInput));
     QVERIFY(process.waitForFinished(60000));
     terminal.read(100);
     QCOMPARE(process.exitCode(), 2);
@@ -1221,32 +1220,36 @@ void TstCli::dashIsStandardInputAndOutput()
         text += "line " + QByteArray::number(i) + " of a long message, Grüße €\n";
     text.chop(1);
     QVERIFY(writeFile(path(QStringLiteral("text.txt")), text));
-    const QStringList encrypts[] = {{"encrypt", "-o", "-", "-t", "text.txt"},
-                                    {"encrypt", "--out=-", "--text-file=-"}};
-    const QStringList decrypts[] = {{"decrypt", "-"}, {"decrypt"}, {"decrypt", "--in", "-"}};
-    for (const QStringList &encryptArgs : encrypts) {
-        for (const QStringList &decryptArgs : decrypts) {
-            QProcess encrypt;
-            QProcess decrypt;
-            for (QProcess *p : {&encrypt, &decrypt}) {
-                p->setProcessEnvironment(environment(kKey));
-                p->setWorkingDirectory(m_files->path());
-                p->setChildProcessModifier([] { ::setsid(); });
-            }
-            encrypt.setStandardOutputProcess(&decrypt);
-            decrypt.start(m_program, decryptArgs);
-            encrypt.start(m_program, encryptArgs);
-            QVERIFY(encrypt.waitForStarted() && decrypt.waitForStarted());
-            encrypt.write(text);
-            encrypt.closeWriteChannel();
-            QVERIFY(encrypt.waitForFinished(120000));
-            QVERIFY(decrypt.waitForFinished(120000));
-            QCOMPARE(encrypt.exitCode(), 0);
-            QCOMPARE(decrypt.exitCode(), 0);
-            QCOMPARE(encrypt.readAllStandardError(), QByteArray());
-            QCOMPARE(decrypt.readAllStandardError(), QByteArray());
-            QCOMPARE(decrypt.readAllStandardOutput(), text);
+    // Each way of naming standard input and output, once.
+    const struct {
+        QStringList encrypt;
+        QStringList decrypt;
+    } pipes[] = {
+        {{"encrypt", "-o", "-", "-t", "text.txt"}, {"decrypt", "-"}},
+        {{"encrypt", "--out=-", "--text-file=-"}, {"decrypt"}},
+        {{"encrypt", "--out", "-"}, {"decrypt", "--in", "-"}},
+    };
+    for (const auto &[encryptArgs, decryptArgs] : pipes) {
+        QProcess encrypt;
+        QProcess decrypt;
+        for (QProcess *p : {&encrypt, &decrypt}) {
+            p->setProcessEnvironment(environment(kKey));
+            p->setWorkingDirectory(m_files->path());
+            p->setChildProcessModifier([] { ::setsid(); });
         }
+        encrypt.setStandardOutputProcess(&decrypt);
+        decrypt.start(m_program, decryptArgs);
+        encrypt.start(m_program, encryptArgs);
+        QVERIFY(encrypt.waitForStarted() && decrypt.waitForStarted());
+        encrypt.write(text);
+        encrypt.closeWriteChannel();
+        QVERIFY(encrypt.waitForFinished(120000));
+        QVERIFY(decrypt.waitForFinished(120000));
+        QCOMPARE(encrypt.exitCode(), 0);
+        QCOMPARE(decrypt.exitCode(), 0);
+        QCOMPARE(encrypt.readAllStandardError(), QByteArray());
+        QCOMPARE(decrypt.readAllStandardError(), QByteArray());
+        QCOMPARE(decrypt.readAllStandardOutput(), text);
     }
     // What standard output carried is a whole message file.
     const Run e = run({QStringLiteral("encrypt"), QStringLiteral("-o"), QStringLiteral("-")},
