@@ -133,6 +133,14 @@ QByteArray U8(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Stages that failed: a failed stage measures nothing, so the run says so
+// and ends with 1.
+int failures = 0;
+void Check(bool worked)
+{
+    failures += worked ? 0 : 1;
+}
+
 void Row(const char *stage, double ms)
 {
     std::printf("  %-34s %9.2f ms\n", stage, ms);
@@ -151,7 +159,9 @@ int main(int argc, char **argv)
     quiet.messageBox = &boxes;
     quiet.sleep = &noWait;
     platform::install(quiet);
-    Language::LoadProgramText(QStringLiteral("slp.dat"));
+    // The engine runs measured here need their program texts.
+    if (!Language::LoadProgramText(QStringLiteral("slp.dat")))
+        return 1;
     Language::intLanguage = 0;
     SetSizeLimits();
 
@@ -229,7 +239,7 @@ int main(int argc, char **argv)
     }
 
     // --- Stages of encryption, in-process, cheapest key derivation --------
-    filecipher_set_kdf_limits(1, 8192);
+    Check(filecipher_set_kdf_limits(1, 8192) == 0);
     const QByteArray textBytes = TextToContainer(text);
     QByteArray container;
     const QString plt = path(QStringLiteral("stage.plt"));
@@ -245,32 +255,32 @@ int main(int argc, char **argv)
     });
     const double tMd5 = MedianMs(rounds, [&] { (void)MD5Hex(container); });
     container += MD5Hex(container);
-    const double tWritePlt = MedianMs(rounds, [&] { FileProc::WriteBinaryFile(container, plt); });
+    const double tWritePlt = MedianMs(rounds, [&] { Check(FileProc::WriteBinaryFile(container, plt).isEmpty()); });
     const double tCompress = MedianMs(rounds, [&] {
-        alb();
-        cf(U8(plt).constData(), U8(packed).constData(), 0);
+        Check(alb() != 0);
+        Check(cf(U8(plt).constData(), U8(packed).constData(), 0) == PACKLIB_OK);
         dalb();
     });
     const double tWipeOnly = [&] {
         std::vector<double> times;
         for (int i = 0; i < rounds; ++i) {
             WriteFile(path(QStringLiteral("wipe.tmp")), container);
-            times.push_back(TimeMs([&] { WipeFile(path(QStringLiteral("wipe.tmp"))); }));
+            times.push_back(TimeMs([&] { Check(WipeFile(path(QStringLiteral("wipe.tmp")))); }));
         }
         return Median(times);
     }();
     const double tEncipher = MedianMs(rounds, [&] {
-        allocate_buffers();
+        Check(allocate_buffers() != 0);
         operation_initialization(cipherKey.constData(), 1, 0, 0);
-        encrypt_file(U8(packed).constData(), U8(sealed).constData());
+        Check(encrypt_file(U8(packed).constData(), U8(sealed).constData()) == FILECIPHER_OK);
         deallocate_buffers();
     });
     QFile::copy(sealed, output);
     const double tHeader = MedianMs(rounds, [&] {
         QString error;
-        FileProc::ReadBinaryFile(sealed, cipher, 0, error);
+        Check(FileProc::ReadBinaryFile(sealed, cipher, 0, error));
         const QByteArray header = MakeDecoyHeader(cipher.size());
-        FileProc::WriteBinaryFile(header, output, cipher);
+        Check(FileProc::WriteBinaryFile(header, output, cipher).isEmpty());
     });
     const double tMeasure = MedianMs(rounds, [&] {
         ShowPlaintextRandomness(nullptr, container);
@@ -305,37 +315,37 @@ int main(int argc, char **argv)
     QByteArray received;
     const double tRead = MedianMs(rounds, [&] {
         QString error;
-        FileProc::ReadBinaryFile(input, received, 0, error);
+        Check(FileProc::ReadBinaryFile(input, received, 0, error));
         const int h = static_cast<unsigned char>(received.at(HeaderLengthOffset));
-        FileProc::WriteBinaryFile(received.mid(h), lop);
+        Check(FileProc::WriteBinaryFile(received.mid(h), lop).isEmpty());
     });
     const double tDecipher = MedianMs(rounds, [&] {
-        allocate_buffers();
+        Check(allocate_buffers() != 0);
         operation_initialization(cipherKey.constData(), 0, received.size(), 0);
-        decrypt_file(U8(lop).constData(), U8(dec).constData());
+        Check(decrypt_file(U8(lop).constData(), U8(dec).constData()) == FILECIPHER_OK);
         deallocate_buffers();
     });
     const double tDecompress = MedianMs(rounds, [&] {
-        alb();
-        dcf(U8(dec).constData(), U8(dcr).constData(), 0);
+        Check(alb() != 0);
+        Check(dcf(U8(dec).constData(), U8(dcr).constData(), 0) == PACKLIB_OK);
         dalb();
     });
     QByteArray opened;
     const double tReadContainer = MedianMs(rounds, [&] {
         QString error;
-        FileProc::ReadBinaryFile(dcr, opened, 0, error);
+        Check(FileProc::ReadBinaryFile(dcr, opened, 0, error));
     });
     ContainerParts parts;
     const double tCheck = MedianMs(rounds, [&] {
         QByteArray body;
         bool matches = false;
-        CheckDigest(opened, body, matches);
-        ParseContainerBody(body, parts);
+        Check(CheckDigest(opened, body, matches) && matches);
+        Check(ParseContainerBody(body, parts));
         (void)TextFromContainer(parts.text);
     });
     const double tSave = MedianMs(rounds, [&] {
         QString saved;
-        SaveAsNewFile(dir.path(), QStringLiteral("saved.bin"), parts.data, saved);
+        Check(SaveAsNewFile(dir.path(), QStringLiteral("saved.bin"), parts.data, saved).isEmpty());
         QFile::remove(saved);
     });
     Row("read input, write ciphertext stage", tRead);
@@ -362,24 +372,24 @@ int main(int argc, char **argv)
         std::printf("  decrypted text differs!\n");
 
     // --- Key derivation at its default cost -------------------------------
-    filecipher_set_kdf_limits(0, 0);
+    Check(filecipher_set_kdf_limits(0, 0) == 0);
     const QString tiny = path(QStringLiteral("tiny"));
     WriteFile(tiny, "x");
     const double tKdfMin = [&] {
-        filecipher_set_kdf_limits(1, 8192);
+        Check(filecipher_set_kdf_limits(1, 8192) == 0);
         const double t = MedianMs(3, [&] {
-            allocate_buffers();
+            Check(allocate_buffers() != 0);
             operation_initialization(cipherKey.constData(), 1, 0, 0);
-            encrypt_file(U8(tiny).constData(), U8(sealed).constData());
+            Check(encrypt_file(U8(tiny).constData(), U8(sealed).constData()) == FILECIPHER_OK);
             deallocate_buffers();
         });
-        filecipher_set_kdf_limits(0, 0);
+        Check(filecipher_set_kdf_limits(0, 0) == 0);
         return t;
     }();
     const double tKdf = MedianMs(3, [&] {
-        allocate_buffers();
+        Check(allocate_buffers() != 0);
         operation_initialization(cipherKey.constData(), 1, 0, 0);
-        encrypt_file(U8(tiny).constData(), U8(sealed).constData());
+        Check(encrypt_file(U8(tiny).constData(), U8(sealed).constData()) == FILECIPHER_OK);
         deallocate_buffers();
     }) - tKdfMin;
     std::printf("\nKey derivation (Argon2id, 3 passes, 256 MiB): %.1f ms per run\n", tKdf);
@@ -393,6 +403,10 @@ int main(int argc, char **argv)
         std::printf("sealpost-cli outside key derivation and waits (rough): encrypt %.1f ms, "
                     "decrypt %.1f ms\n",
                     cliEncrypt - tKdf - 200.0, cliDecrypt - tKdf - 300.0);
+    }
+    if (failures) {
+        std::printf("%d stage runs failed: the figures above do not hold\n", failures);
+        return 1;
     }
     return 0;
 }

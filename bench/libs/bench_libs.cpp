@@ -43,7 +43,8 @@ double medianMs(int rounds, const std::function<void()> &stage)
 
 int cipher(int mode, const QByteArray &src, const QByteArray &dst)
 {
-    allocate_buffers();
+    if (!allocate_buffers())
+        return FILECIPHER_NO_BUFFERS;
     operation_initialization(kKey, mode, 0, 0);
     int rc = mode ? encrypt_file(src, dst) : decrypt_file(src, dst);
     deallocate_buffers();
@@ -88,16 +89,16 @@ int main(int argc, char **argv)
             ++failures;
     }));
     std::printf("cf (compress)                 %8.2f\n", medianMs(rounds, [&] {
-        alb();
+        check(alb() ? PACKLIB_OK : PACKLIB_NO_BUFFERS);
         check(cf(path("plain"), path("packed"), 0));
         dalb();
     }));
     std::printf("dcf (decompress)              %8.2f\n", medianMs(rounds, [&] {
-        alb();
+        check(alb() ? PACKLIB_OK : PACKLIB_NO_BUFFERS);
         check(dcf(path("packed"), path("unpacked"), 0));
         dalb();
     }));
-    filecipher_set_kdf_limits(1, 8192);
+    check(filecipher_set_kdf_limits(1, 8192));
     std::printf("encrypt_file, stream only     %8.2f\n", medianMs(rounds, [&] {
         check(cipher(1, path("packed"), path("sealed")));
     }));
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
     std::printf("overwrite_file                %8.2f\n", medianMs(rounds, [&] {
         check(overwrite_file(path("unpacked"), 1000, 0, -1));
     }));
-    filecipher_set_kdf_limits(0, 0);
+    check(filecipher_set_kdf_limits(0, 0));
     std::printf("encrypt_file, default Argon2id %7.2f\n", medianMs(3, [&] {
         check(cipher(1, path("packed"), path("sealed")));
     }));

@@ -90,10 +90,11 @@ public:
             FileProc::DeallocateCipherBuffers();
         if (m_compressionBuffers)
             FileProc::DeallocateCompressionBuffers();
+        // A stage that resists here is wiped again with its work folder.
         for (const QString &path : std::as_const(m_plainFiles))
-            WipeFile(path);
+            (void)WipeFile(path);
         for (const QString &path : std::as_const(m_cipherFiles))
-            DeleteTempFile(path);
+            (void)DeleteTempFile(path);
         if (m_workFolder)
             RemoveWorkFolder();
     }
@@ -122,16 +123,17 @@ public:
     void holdsPlaintext(const QString &path) { m_plainFiles << path; }
     // A file that holds only ciphertext.
     void holdsCiphertext(const QString &path) { m_cipherFiles << path; }
-    // Overwrites and deletes a plaintext stage right after its use.
+    // Overwrites and deletes a plaintext stage right after its use; one that
+    // resists stays held, to be tried again when the run ends.
     void wipe(const QString &path)
     {
-        WipeFile(path);
-        m_plainFiles.removeAll(path);
+        if (WipeFile(path))
+            m_plainFiles.removeAll(path);
     }
     void remove(const QString &path)
     {
-        DeleteTempFile(path);
-        m_cipherFiles.removeAll(path);
+        if (DeleteTempFile(path))
+            m_cipherFiles.removeAll(path);
     }
     void removeWorkFolder()
     {
@@ -147,11 +149,18 @@ private:
     QStringList m_cipherFiles;
 };
 
-QString NewTempName(const char *extension)
+// A fresh temporary name in the work folder; empty on failure, when error
+// says why.
+[[nodiscard]] QString NewTempName(const char *extension, QString &error)
 {
-    QString error;
     return FileProc::NewTempFileName(strWorkFolder, QString::fromLatin1(TempPrefix),
                                      QString::fromLatin1(extension), error);
+}
+
+// A program text followed, on its own line, by the system's reason.
+QString WithReason(int number, const QString &reason)
+{
+    return PT(number) + QLatin1Char('\n') + reason;
 }
 
 // Writes the message file through the descriptor of a file its caller created
@@ -321,10 +330,11 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     plaintext += MD5Hex(plaintext);
 
     // 11, 12. The plaintext stage.
-    const QString plainPath = NewTempName(ExtPlaintext);
+    QString nameError;
+    const QString plainPath = NewTempName(ExtPlaintext, nameError);
     if (plainPath.isEmpty()) {
         Scrub(plaintext);
-        box.warning(PT(22));
+        box.warning(WithReason(22, nameError));
         return Outcome::FileError;
     }
     run.holdsPlaintext(plainPath);
@@ -336,9 +346,9 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     }
 
     // 13, 14. The compressed stage; the plaintext stage is wiped right after.
-    const QString packedPath = NewTempName(ExtCompressed);
+    const QString packedPath = NewTempName(ExtCompressed, nameError);
     if (packedPath.isEmpty()) {
-        box.warning(PT(23));
+        box.warning(WithReason(23, nameError));
         return Outcome::FileError;
     }
     run.holdsPlaintext(packedPath);
@@ -368,9 +378,9 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     const bool throughDescriptor = outputFile >= 0;
     QString cipherPath = outputPath;
     if (throughDescriptor) {
-        cipherPath = NewTempName(ExtReceived);
+        cipherPath = NewTempName(ExtReceived, nameError);
         if (cipherPath.isEmpty()) {
-            box.warning(PT(22));
+            box.warning(WithReason(22, nameError));
             return Outcome::FileError;
         }
         run.holdsCiphertext(cipherPath);
@@ -385,16 +395,18 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
 
     // From here on a failed run leaves no output file: one without its
     // header, or cut short, is no message. A file the caller holds open is
-    // the caller's to remove.
-    const auto dropOutput = [&] {
-        if (!throughDescriptor && FileProc::FileExists(outputPath))
-            FileProc::RemoveFile(outputPath, true, true, true);
+    // the caller's to remove. Gives what the warning adds: nothing, or that
+    // the unfinished file is still there and where.
+    const auto dropOutput = [&]() -> QString {
+        if (throughDescriptor || !FileProc::FileExists(outputPath)
+            || FileProc::RemoveFile(outputPath, true, true, true))
+            return QString();
+        return QLatin1Char('\n') + PT(520) + QLatin1Char('\n') + outputPath;
     };
 
     // 19. Cipher failure.
     if (r < 0) {
-        dropOutput();
-        box.warning(PT(32));
+        box.warning(PT(32) + dropOutput());
         run.removeWorkFolder();
         return Outcome::Failed;
     }
@@ -405,8 +417,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         QByteArray cipher;
         QString error;
         if (!FileProc::ReadBinaryFile(cipherPath, cipher, 0, error)) {
-            dropOutput();
-            box.warning(PT(47) + QLatin1Char('\n') + error);
+            box.warning(PT(47) + QLatin1Char('\n') + error + dropOutput());
             return Outcome::FileError;
         }
         const QByteArray header = MakeDecoyHeader(cipher.size());
@@ -419,8 +430,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
             rewriteError = FileProc::WriteBinaryFile(header, outputPath, cipher);
         }
         if (!rewriteError.isEmpty()) {
-            dropOutput();
-            box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath));
+            box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
             return Outcome::FileError;
         }
     }
@@ -478,9 +488,10 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     // 4. Work folder and the name of the ciphertext stage.
     PrepareWorkFolder();
     run.workFolderPrepared();
-    const QString receivedPath = NewTempName(ExtReceived);
+    QString nameError;
+    const QString receivedPath = NewTempName(ExtReceived, nameError);
     if (receivedPath.isEmpty()) {
-        box.warning(PT(87));
+        box.warning(WithReason(87, nameError));
         return Outcome::FileError;
     }
     run.holdsCiphertext(receivedPath);
@@ -523,9 +534,9 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     }
 
     // 7. The deciphered stage.
-    const QString decipheredPath = NewTempName(ExtDeciphered);
+    const QString decipheredPath = NewTempName(ExtDeciphered, nameError);
     if (decipheredPath.isEmpty()) {
-        box.warning(PT(22));
+        box.warning(WithReason(22, nameError));
         return Outcome::FileError;
     }
     run.holdsPlaintext(decipheredPath);
@@ -555,9 +566,9 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         box.warning(PT(63));
         return Outcome::Failed;
     }
-    const QString containerPath = NewTempName(ExtDecompressed);
+    const QString containerPath = NewTempName(ExtDecompressed, nameError);
     if (containerPath.isEmpty()) {
-        box.warning(PT(23));
+        box.warning(WithReason(23, nameError));
         return Outcome::FileError;
     }
     run.holdsPlaintext(containerPath);

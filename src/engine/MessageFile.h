@@ -69,8 +69,8 @@ QByteArray ContainerHead(const QByteArray &text, const QByteArray &name);
 // Appends the digest field to a container body.
 QByteArray WithDigest(const QByteArray &body);
 
-// A container taken apart. `digestMatches` tells whether the stored digest
-// equals the MD5 of the body.
+// A container body taken apart (CheckDigest tells whether the stored digest
+// fits the body).
 struct ContainerParts {
     QByteArray text;
     QByteArray name; // empty: no file was appended
@@ -79,10 +79,12 @@ struct ContainerParts {
 
 // Splits off the stored digest. False when the container is too short to
 // hold one; otherwise `matches` tells whether it fits the body.
+[[nodiscard]]
 bool CheckDigest(const QByteArray &container, QByteArray &body, bool &matches);
 
 // Reads the fields of a container body (the container without its digest).
 // False when a length field claims more bytes than there are.
+[[nodiscard]]
 bool ParseContainerBody(const QByteArray &body, ContainerParts &parts);
 
 // Message text as stored: line breaks CR LF, UTF-8. And back: CR LF and lone
@@ -132,6 +134,7 @@ QString NumberedFileName(const QString &name, int n);
 // free numbered variant of it; never replaces an existing file and never
 // follows a link. The file is created with mode 0600, readable by the owner
 // alone. Returns an empty string and sets `savedPath`, or an error text.
+[[nodiscard]]
 QString SaveAsNewFile(const QString &folder, const QString &name, const QByteArray &data,
                       QString &savedPath);
 

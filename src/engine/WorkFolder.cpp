@@ -22,9 +22,9 @@
 
 namespace EncDecMsg2 {
 
-qint32 lngMaxTextLength = 61440;
-qint32 lngMaxAppendedFileSize = 2027520;
-qint32 lngMaxFileNameLength = 990;
+qint32 lngMaxTextLength = MaxTextLength;
+qint32 lngMaxAppendedFileSize = MaxAppendedFileSize;
+qint32 lngMaxFileNameLength = MaxFileNameLength;
 
 QString strWorkFolder;
 
@@ -135,18 +135,21 @@ void WipeFolder(const QString &folder)
 {
     const QFileInfoList left =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &file : left)
-        WipeFile(file.filePath());
+    for (const QFileInfo &file : left) {
+        // A file that resists is deleted with the folder below, and the
+        // folder still being there is what tells the caller.
+        (void)WipeFile(file.filePath());
+    }
     QString error;
-    folder::DeleteFolder(folder, error, true);
+    (void)folder::DeleteFolder(folder, error, true);
 }
 } // namespace
 
 void SetSizeLimits()
 {
-    lngMaxTextLength = 61440;
-    lngMaxAppendedFileSize = 2027520;
-    lngMaxFileNameLength = 990;
+    lngMaxTextLength = MaxTextLength;
+    lngMaxAppendedFileSize = MaxAppendedFileSize;
+    lngMaxFileNameLength = MaxFileNameLength;
 }
 
 void PrepareWorkFolder()
@@ -270,7 +273,9 @@ void RemoveStaleWorkFolders()
 
 bool WipeFile(const QString &path)
 {
-    FileProc::OverwriteFile(path, 1000, true, false);
+    // A file that cannot be overwritten is still deleted: its name and its
+    // length at least go with it.
+    (void)FileProc::OverwriteFile(path, 1000, true, false);
     return FileProc::RemoveFile(path, true, true, true);
 }
 

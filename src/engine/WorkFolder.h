@@ -7,15 +7,22 @@
 
 namespace EncDecMsg2 {
 
+// The values of the three size limits. A value equal to a limit is accepted.
 // Largest text file loaded into the message box, in bytes.
-extern qint32 lngMaxTextLength;
+inline constexpr qint32 MaxTextLength = 61440;
 // Largest file that may be appended, in bytes.
-extern qint32 lngMaxAppendedFileSize;
+inline constexpr qint32 MaxAppendedFileSize = 2027520;
 // Longest name, without its folder, of a file to append, in characters.
+inline constexpr qint32 MaxFileNameLength = 990;
+
+// The limits in force, as the program checks them: start-up sets them with
+// SetSizeLimits.
+extern qint32 lngMaxTextLength;
+extern qint32 lngMaxAppendedFileSize;
 extern qint32 lngMaxFileNameLength;
 
-// Sets the three limits: 61,440 bytes, 2,027,520 bytes and 990 characters.
-// A value equal to a limit is accepted.
+// Sets the three limits in force to MaxTextLength, MaxAppendedFileSize and
+// MaxFileNameLength.
 void SetSizeLimits();
 
 // Folder of the current run, ending in "/". A fresh numbered folder
@@ -52,9 +59,11 @@ void WipeWorkFolderFromSignalHandler();
 
 // Overwrites a temporary file that held plaintext or compressed plaintext,
 // then deletes it. Returns true when the file is gone.
+[[nodiscard]]
 bool WipeFile(const QString &path);
 
 // Deletes a temporary file that holds only ciphertext, without overwriting it.
+[[nodiscard]]
 bool DeleteTempFile(const QString &path);
 
 // The folder that holds `path`, as shown in messages about it.

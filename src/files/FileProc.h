@@ -14,16 +14,19 @@ namespace FileProc {
 // pipe or a device is read to its end (at most maxLength bytes when above 0).
 // errorText is emptied first and set on failure, when destination is emptied.
 // Returns true on success.
+[[nodiscard]]
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
                     QString &errorText);
 // The same, also giving the system's error number on failure (EACCES for
 // permission denied, ...); 0 on success.
+[[nodiscard]]
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
                     QString &errorText, int &errorNumber);
 
 // Creates or truncates the file and writes first, then second right after
 // it. An empty first string writes nothing and gives "Nothing to write.".
 // Returns an empty string on success, else the error's description.
+[[nodiscard]]
 QString WriteBinaryFile(const QByteArray &first, const QString &path,
                         const QByteArray &second = QByteArray());
 
@@ -40,6 +43,7 @@ QString WriteBinaryFile(const QByteArray &first, const QString &path,
 // On failure the result is empty, errorText holds the error's description
 // and errorNumber the system's error number (EACCES for permission denied);
 // on success both are empty / 0.
+[[nodiscard]]
 QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNumber,
                           qint32 &lineCount, bool skipEmpty, qint32 maxLines, bool repair,
                           bool cleanUp, bool joinWithSpace, bool joinWithSlash);
@@ -48,6 +52,7 @@ QString ReadTextFileLines(const QString &path, QString &errorText, int &errorNum
 // replacing the file. With print the text is followed by CR LF; without it the
 // text is written as a quoted record ("text" and CR LF). Returns an empty
 // string on success, else the error's description.
+[[nodiscard]]
 QString WriteTextFile(const QString &text, const QString &path, bool print, bool append);
 
 // What a path names, links followed: nothing, a regular file (size is set
@@ -65,6 +70,7 @@ bool FileExists(const QString &path);
 // first when clearReadOnly is true; hidden and system attributes do not exist
 // here and their flags change nothing. A failed deletion is tried again after
 // 500 ms, up to four tries in all; true as soon as the file is gone.
+[[nodiscard]]
 bool RemoveFile(const QString &path, bool clearHidden, bool clearReadOnly, bool clearSystem);
 
 // Overwrites the file's contents in place (fileaux overwrite_file with count).
@@ -73,27 +79,35 @@ bool RemoveFile(const QString &path, bool clearHidden, bool clearReadOnly, bool 
 // useClusterSize the overwritten length is rounded up to the cluster size of
 // the file system that holds the file. True when the overwrite succeeded; the
 // file itself stays.
+[[nodiscard]]
 bool OverwriteFile(const QString &path, qint16 count, bool clearReadOnly, bool useClusterSize);
 
 // The compression and cipher libraries' buffers, allocated right before a
 // run and freed right after it: true when the allocation succeeded.
+[[nodiscard]]
 bool AllocateCompressionBuffers();
 void DeallocateCompressionBuffers();
+[[nodiscard]]
 bool AllocateCipherBuffers();
 void DeallocateCipherBuffers();
 
 // One compression or decompression run of the file source into target
 // (packlib cf and dcf, flag passed as true when not 0); their result code.
+[[nodiscard]]
 qint32 CompressFile(const QString &source, const QString &target, qint16 flag);
+[[nodiscard]]
 qint32 DecompressFile(const QString &source, const QString &target, qint16 flag);
 
 // One enciphering or deciphering run of the file source into target
 // (filecipher encrypt_file and decrypt_file, after operation_initialization);
 // their result code.
+[[nodiscard]]
 qint16 EncipherFile(const QString &source, const QString &target);
+[[nodiscard]]
 qint16 DecipherFile(const QString &source, const QString &target);
 
 // 1 when a new file can be created under that name (fileaux new_file_creatable).
+[[nodiscard]]
 qint32 FileCreatable(const QString &path);
 
 // Finds a free name folder/prefixNN.extension (NN from 01 to 99) and claims
@@ -103,6 +117,7 @@ qint32 FileCreatable(const QString &path);
 // Waits 100 ms before returning the name. On failure returns an empty string
 // and sets errorText to "<folder> does not exist." or
 // "On 99th attempt, <path> was not creatable.".
+[[nodiscard]]
 QString NewTempFileName(const QString &folder, const QString &prefix, const QString &extension,
                         QString &errorText);
 

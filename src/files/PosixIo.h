@@ -23,10 +23,12 @@ using Fd = posixio::Fd;
 
 // Opens an existing file for reading. Refuses folders (EISDIR). On success
 // `size` holds the file's length. Returns 0 or an errno value.
+[[nodiscard]]
 int openForReading(const QString &path, Fd &fd, qint64 &size);
 
 // Reads up to `count` bytes from the current position; fewer only at the end
 // of the file. Returns 0 or an errno value.
+[[nodiscard]]
 int readUpTo(int fd, qint64 count, QByteArray &out);
 
 // Reads from the current position to the end of the file, for files whose
@@ -34,9 +36,11 @@ int readUpTo(int fd, qint64 count, QByteArray &out);
 // most `limit` bytes are read; a caller that passes one byte more than it
 // accepts can tell a source that is too large. Without a limit more than the
 // program's 32-bit lengths fails with EFBIG. Returns 0 or an errno value.
+[[nodiscard]]
 int readToEnd(int fd, qint64 limit, QByteArray &out);
 
 // Writes every byte. Returns 0 or an errno value.
+[[nodiscard]]
 int writeAll(int fd, const QByteArray &bytes);
 
 // True when something of that name exists, links included (a dangling

@@ -36,6 +36,7 @@ QString CreateNumberedFolder(const QString &base, bool trailingSeparator);
 // that holds one of them are never deleted. True when the folder is gone;
 // else false with the error's description in errorText (emptied first).
 // Nothing is retried.
+[[nodiscard]]
 bool DeleteFolder(const QString &path, QString &errorText, bool force);
 
 } // namespace folder

@@ -49,6 +49,7 @@ QString LoadFailureMessage(int ltResult, const QString &path, int faultLine);
 // Loads the program-text file from the program's folder. On failure shows the
 // fixed English message (critical icon, OK, empty title) and returns false;
 // the caller then ends the program before any window shows.
+[[nodiscard]]
 bool LoadProgramText(const QString &fileName);
 
 // Text `number` in language intLanguage; empty when missing or stored as "~".

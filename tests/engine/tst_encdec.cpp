@@ -72,6 +72,8 @@ private slots:
     void replacesAnExistingOutputFile();
     void cipherFailureLeavesNoOutput();
     void plaintextStageWriteFailureNamesOutputFolder();
+    void readOnlyWorkFolderSaysWhy();
+    void unfinishedOutputThatStaysIsNamed();
 
     void changedHeaderBytesStillDecrypt();
     void damagedInput_data();
@@ -555,6 +557,102 @@ void TstEncDec::plaintextStageWriteFailureNamesOutputFolder()
              PT(19) + QLatin1Char(' ') + m_files->filePath(QStringLiteral("chosen")));
     QCOMPARE(services.messageBox.shown.last().icon, Icon::Exclamation);
     QVERIFY(!QFileInfo::exists(out));
+}
+
+namespace {
+
+// The work folder a run is naming its first stage in, turned read-only by the
+// fault hook right before the name is looked for.
+QString &readOnlyFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+int makeWorkFolderReadOnly(FileProc::detail::Operation operation, const QString &path)
+{
+    if (operation == FileProc::detail::Operation::NewTempName && readOnlyFolder().isEmpty()) {
+        readOnlyFolder() = path;
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    return 0;
+}
+
+} // namespace
+
+void TstEncDec::readOnlyWorkFolderSaysWhy()
+{
+    // A work folder in which no file can be made: the warning tells what
+    // failed and, on its own line, why.
+    if (::geteuid() == 0)
+        QSKIP("permission checks do not apply to the superuser");
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QStringLiteral("message");
+    const QString out = m_files->filePath(QStringLiteral("out.zip"));
+    readOnlyFolder().clear();
+    FileProc::detail::SetFaultFunction(&makeWorkFolderReadOnly);
+    const Outcome outcome = encrypt(window, services, out);
+    FileProc::detail::SetFaultFunction(nullptr);
+    const QString folder = readOnlyFolder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner));
+    RemoveWorkFolder();
+
+    QCOMPARE(outcome, Outcome::FileError);
+    const fakes::ShownBox &warning = services.messageBox.shown.last();
+    QCOMPARE(warning.icon, Icon::Exclamation);
+    const QString expected = PT(22) + QStringLiteral("\nOn 99th attempt, ")
+                             + QDir(folder).filePath(QStringLiteral("temp99.plt"))
+                             + QStringLiteral(" was not creatable.");
+    QCOMPARE(warning.text, expected);
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+namespace {
+
+bool isOutputFile(const QString &path)
+{
+    return path.endsWith(QStringLiteral("/out.zip"));
+}
+
+int failWritingTheOutput(FileProc::detail::Operation operation, const QString &path)
+{
+    return operation == FileProc::detail::Operation::Write && isOutputFile(path) ? ENOSPC : 0;
+}
+
+int keepTheOutput(const char *path)
+{
+    if (isOutputFile(QFile::decodeName(path))) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::unlink(path);
+}
+
+} // namespace
+
+void TstEncDec::unfinishedOutputThatStaysIsNamed()
+{
+    // The message file cannot be written and the empty file left under its
+    // name cannot be removed: the warning does not let the user take that
+    // file for a message, and names it.
+    fakes::FakeServices services;
+    TestWindow window;
+    window.text = QStringLiteral("message");
+    const QString out = m_files->filePath(QStringLiteral("out.zip"));
+    FileProc::detail::SetFaultFunction(&failWritingTheOutput);
+    FileProc::detail::SetUnlinkFunction(&keepTheOutput);
+    const Outcome outcome = encrypt(window, services, out);
+    FileProc::detail::SetUnlinkFunction(nullptr);
+    FileProc::detail::SetFaultFunction(nullptr);
+
+    QCOMPARE(outcome, Outcome::FileError);
+    QCOMPARE(services.messageBox.shown.last().text,
+             PT(86) + QLatin1Char(' ') + m_files->path() + QLatin1Char('\n') + PT(520)
+                 + QLatin1Char('\n') + out);
+    QVERIFY(QFileInfo::exists(out));
 }
 
 // ---------------------------------------------------------------------------
@@ -1081,12 +1179,14 @@ void TstEncDec::failureMidRun_data()
     const QString ciphering = PT(148) + nl + PT(150);
 
     QTest::newRow("encrypt: plaintext stage not named")
-        << "encrypt" << Operation::NewTempName << 1 << int(EMFILE) << PT(22) << Outcome::FileError;
+        << "encrypt" << Operation::NewTempName << 1 << int(ENOSPC)
+        << PT(22) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("encrypt: plaintext stage not written")
         << "encrypt" << Operation::Write << 1 << int(ENOSPC) << PT(19) + QStringLiteral(" <out>")
         << Outcome::FileError;
     QTest::newRow("encrypt: compressed stage not named")
-        << "encrypt" << Operation::NewTempName << 2 << int(EMFILE) << PT(23) << Outcome::FileError;
+        << "encrypt" << Operation::NewTempName << 2 << int(EMFILE)
+        << PT(23) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("encrypt: no compression buffers")
         << "encrypt" << Operation::CompressionBuffers << 1 << 1 << PT(62) << Outcome::Failed;
     QTest::newRow("encrypt: compressed stage not written")
@@ -1107,8 +1207,8 @@ void TstEncDec::failureMidRun_data()
         << "encrypt" << Operation::Write << 2 << int(ENOSPC) << PT(86) + QStringLiteral(" <out>")
         << Outcome::FileError;
     QTest::newRow("descriptor: ciphertext stage not named")
-        << "descriptor" << Operation::NewTempName << 3 << int(EMFILE) << PT(22)
-        << Outcome::FileError;
+        << "descriptor" << Operation::NewTempName << 3 << int(EMFILE)
+        << PT(22) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("descriptor: ciphertext stage not read back")
         << "descriptor" << Operation::Read << 1 << int(EIO)
         << PT(47) + nl + QStringLiteral("<error>") << Outcome::FileError;
@@ -1119,7 +1219,8 @@ void TstEncDec::failureMidRun_data()
     QTest::newRow("decrypt: no cipher buffers")
         << "decrypt" << Operation::CipherBuffers << 1 << 1 << PT(34) << Outcome::Failed;
     QTest::newRow("decrypt: received stage not named")
-        << "decrypt" << Operation::NewTempName << 1 << int(EMFILE) << PT(87) << Outcome::FileError;
+        << "decrypt" << Operation::NewTempName << 1 << int(EMFILE)
+        << PT(87) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("decrypt: message not read")
         << "decrypt" << Operation::Read << 1 << int(EIO)
         << PT(87) + QStringLiteral(" <work>:") + nl + QStringLiteral("<error>")
@@ -1129,7 +1230,8 @@ void TstEncDec::failureMidRun_data()
         << PT(86) + QStringLiteral(" <work>:") + nl + QStringLiteral("<error>")
         << Outcome::FileError;
     QTest::newRow("decrypt: deciphered stage not named")
-        << "decrypt" << Operation::NewTempName << 2 << int(EMFILE) << PT(22) << Outcome::FileError;
+        << "decrypt" << Operation::NewTempName << 2 << int(EMFILE)
+        << PT(22) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("decrypt: received stage unreadable")
         << "decrypt" << Operation::Decipher << 1 << int(FILECIPHER_SOURCE_UNREADABLE) << ciphering
         << Outcome::FileError;
@@ -1145,7 +1247,8 @@ void TstEncDec::failureMidRun_data()
     QTest::newRow("decrypt: no compression buffers")
         << "decrypt" << Operation::CompressionBuffers << 1 << 1 << PT(63) << Outcome::Failed;
     QTest::newRow("decrypt: decompressed stage not named")
-        << "decrypt" << Operation::NewTempName << 3 << int(EMFILE) << PT(23) << Outcome::FileError;
+        << "decrypt" << Operation::NewTempName << 3 << int(EMFILE)
+        << PT(23) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("decrypt: decompressed stage not written")
         << "decrypt" << Operation::Decompress << 1 << int(PACKLIB_TARGET_UNWRITABLE)
         << PT(CompressionFailedText) << Outcome::FileError;

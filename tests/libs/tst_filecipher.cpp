@@ -53,7 +53,11 @@ enum Damage { Flip, Cut, Append, DropFirstChunk, Foreign };
 // Puts the cheap derivation cost of these tests back when a test ends,
 // whether it passed or not.
 struct KdfLimitsRestorer {
-    ~KdfLimitsRestorer() { filecipher_set_kdf_limits(1, 8192); }
+    ~KdfLimitsRestorer()
+    {
+        if (filecipher_set_kdf_limits(1, 8192) != 0)
+            qFatal("the cheap key derivation cost could not be put back");
+    }
 };
 
 } // namespace

@@ -18,6 +18,7 @@ extern "C" {
 //   -10 text too long and -11 missing text at a line past 500,
 //   -12 malformed line (no 16-bit text number, or a '|' inside a text),
 //   other values "Error N". A failed load leaves no texts loaded.
+[[nodiscard]]
 int32_t lt(const char *path, int32_t mode);
 
 // The line (counted from 1) of the fault that the last lt call reported,
@@ -27,6 +28,7 @@ int32_t lt_fault_line(void);
 // Copies text `number` in language `language` (UTF-16 code units) into buffer
 // (bufferLength units). Result: length copied, 0 or less = no text.
 // flag is always 1.
+[[nodiscard]]
 int32_t gt(int32_t number, int32_t language, char16_t *buffer, int32_t bufferLength,
            int32_t flag);
 
@@ -42,10 +44,12 @@ double randomness_measure(const unsigned char *bytes, int64_t length, int32_t mi
 // to its length. A symbolic link is never followed.
 // Result: 0 overwritten; -1 cannot open (missing, a link, no permission),
 // -2 not a regular file, -3 write error, -4 sync error, -5 no memory.
+[[nodiscard]]
 int16_t overwrite_file(const char *path, int32_t count, int32_t clusterSizeFlag,
                        int32_t clusterSize);
 
 // 1 when a new file can be created under this name (nothing is left behind), else 0.
+[[nodiscard]]
 int32_t new_file_creatable(const char *path);
 
 }

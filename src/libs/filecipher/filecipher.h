@@ -46,6 +46,7 @@ extern "C" {
 
 // Prepares the chunk buffers and the locked memory for key material.
 // Result: non-zero ready, 0 failure.
+[[nodiscard]]
 int32_t allocate_buffers(void);
 
 // Sets the key (UTF-8, copied into locked memory) and the direction of the
@@ -56,12 +57,14 @@ void operation_initialization(const char *key, int32_t mode, int64_t length, int
 // Enciphers source into target. 0 success, negative failure (FileCipherResult).
 // A failed run never leaves partial output: the target is either not touched
 // (the run stopped before opening it) or removed.
+[[nodiscard]]
 int16_t encrypt_file(const char *source, const char *target);
 
 // Deciphers source into target. 0 success, negative failure (FileCipherResult).
 // The header is judged before the target is opened and before the slow key
 // derivation; a failed run never leaves partial output (target untouched or
 // removed).
+[[nodiscard]]
 int16_t decrypt_file(const char *source, const char *target);
 
 // Wipes and frees the buffers and the key.
@@ -75,6 +78,7 @@ void deallocate_buffers(void);
 // restore the defaults. Values outside what the format allows (1..10 passes,
 // 8 KiB..1 GiB) are refused.
 // Result: 0 set, FILECIPHER_UNSUPPORTED refused.
+[[nodiscard]]
 int32_t filecipher_set_kdf_limits(uint64_t opslimit, uint64_t memlimit);
 
 }

@@ -27,12 +27,15 @@ inline constexpr int64_t kPacklibMaxOutput = 4 * 1024 * 1024;
 extern "C" {
 
 // Creates the compression contexts and buffers. Non-zero ready, 0 failure.
+[[nodiscard]]
 int32_t alb(void);
 
 // Compresses source into target. flag is always 0. 0 success, negative failure.
+[[nodiscard]]
 int32_t cf(const char *source, const char *target, int32_t flag);
 
 // Decompresses source into target. flag is always 0. 0 success, negative failure.
+[[nodiscard]]
 int32_t dcf(const char *source, const char *target, int32_t flag);
 
 // Wipes the buffers and frees them with the contexts.

@@ -42,28 +42,34 @@ private:
 
 // Reads up to n bytes from the current position; fewer only at the end of the
 // file. Returns the count read, or -1 on a read error.
+[[nodiscard]]
 ssize_t readFull(int fd, void *buf, size_t n);
 
 // Writes all n bytes at the current position. False on a write error.
+[[nodiscard]]
 bool writeFull(int fd, const void *buf, size_t n);
 
 // Writes all n bytes at offset, leaving the file position alone. False on a
 // write error.
+[[nodiscard]]
 bool writeFullAt(int fd, const void *buf, size_t n, off_t offset);
 
 // Opens an existing file for reading. A null or empty path fails with ENOENT,
 // a folder with EISDIR. The open never waits for a FIFO's writer: a FIFO
 // without one reads as empty. On success `size` (when given) holds the length
 // of a regular file, 0 for anything else. Returns 0 or an errno value.
+[[nodiscard]]
 int openForReading(const char *path, Fd &fd, off_t *size = nullptr);
 
 // Opens an existing name without following a link there (a link fails with
 // ELOOP) and without waiting on a FIFO. access is O_RDONLY, O_WRONLY or
 // O_RDWR. Returns the descriptor, or -1.
+[[nodiscard]]
 int openNoFollow(const char *path, int access);
 
 // Creates a new file exclusively: any existing name, a dangling link
 // included, makes it fail with EEXIST. Returns the descriptor, or -1.
+[[nodiscard]]
 int createExclusive(const char *path, mode_t mode);
 
 // The output file of a run, created or truncated. Unless commit() succeeds
