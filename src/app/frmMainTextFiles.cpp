@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 
 #include "app/frmMainDesign.h"
+#include "engine/TextFileCheck.h"
 #include "engine/WorkFolder.h"
 #include "files/FileProc.h"
 #include "files/IsTextFileFns.h"
@@ -21,13 +22,6 @@ namespace {
 void Warn(QWidget *owner, const QString &title, const QString &text)
 {
     platform::messageBox(owner, title, text, platform::Buttons::Ok, platform::Icon::Exclamation);
-}
-
-// What follows the path in the warning for a file that is no text to load.
-QString NotLoadedReason(qint16 code)
-{
-    const int text = IsTextFileFns::NotLoadedReasonText(code);
-    return text ? PT(text) : QString();
 }
 
 // Line breaks as the text box holds them.
@@ -102,10 +96,10 @@ void frmMain::LoadTextFile(const QString &path)
                        0);
         return;
     }
-    const qint16 code = IsTextFileFns::CheckTextFileToLoad(path);
+    const EncDecMsg2::TextFileCheck check = EncDecMsg2::CheckTextFile(path);
     const QString title = cmdLoadSaveTextbox[0]->text();
-    if (code < 1 || code > 3) {
-        Warn(this, title, path + QLatin1Char('\n') + NotLoadedReason(code));
+    if (!check.loadable) {
+        Warn(this, title, path + QLatin1Char('\n') + check.reason);
         return;
     }
     QByteArray bytes;

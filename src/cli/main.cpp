@@ -15,6 +15,7 @@
 #include "cli/KeyInput.h"
 #include "cli/NewOutputFile.h"
 #include "engine/EncDecMsg2.h"
+#include "engine/TextFileCheck.h"
 #include "engine/WorkFolder.h"
 #include "files/FileProc.h"
 #include "files/IsTextFileFns.h"
@@ -98,28 +99,23 @@ int UsageError(const QString &what)
     return ExitUsage;
 }
 
-QString Quoted(int text, const QString &subject, const QString &detail = QString())
-{
-    return detail.isNull() ? PT(text).arg(subject) : PT(text).arg(subject, detail);
-}
-
 int UsageError(const cli::UsageProblem &problem)
 {
     using cli::UsageProblem;
     switch (problem.kind) {
     case UsageProblem::NoCommand: return UsageError(PT(478));
-    case UsageProblem::UnknownCommand: return UsageError(Quoted(477, problem.subject));
-    case UsageProblem::UnknownOption: return UsageError(Quoted(470, problem.subject));
-    case UsageProblem::MissingValue: return UsageError(Quoted(471, problem.subject));
+    case UsageProblem::UnknownCommand: return UsageError(PT(477).arg(problem.subject));
+    case UsageProblem::UnknownOption: return UsageError(PT(470).arg(problem.subject));
+    case UsageProblem::MissingValue: return UsageError(PT(471).arg(problem.subject));
     case UsageProblem::UnexpectedValue:
-        return UsageError(Quoted(472, problem.subject));
-    case UsageProblem::GivenTwice: return UsageError(Quoted(473, problem.subject));
+        return UsageError(PT(472).arg(problem.subject));
+    case UsageProblem::GivenTwice: return UsageError(PT(473).arg(problem.subject));
     case UsageProblem::NotForCommand:
-        return UsageError(Quoted(474, problem.subject, problem.detail));
+        return UsageError(PT(474).arg(problem.subject, problem.detail));
     case UsageProblem::MissingOption:
-        return UsageError(Quoted(475, problem.subject, problem.detail));
+        return UsageError(PT(475).arg(problem.subject, problem.detail));
     case UsageProblem::UnexpectedArgument:
-        return UsageError(Quoted(476, problem.subject));
+        return UsageError(PT(476).arg(problem.subject));
     case UsageProblem::None: break;
     }
     return ExitDone;
@@ -274,11 +270,11 @@ int CheckTextFile(const QString &path)
         cli::PrintError(PT(50) + QLatin1Char('\n') + path);
         return ExitUsage;
     }
-    const qint16 code = IsTextFileFns::CheckTextFileToLoad(path);
-    const int reason = IsTextFileFns::NotLoadedReasonText(code);
-    if (reason == 0)
+    const EncDecMsg2::TextFileCheck check = EncDecMsg2::CheckTextFile(path);
+    if (check.loadable)
         return ExitDone;
-    cli::PrintError(path + QLatin1Char('\n') + PT(reason));
+    cli::PrintError(path + QLatin1Char('\n') + check.reason);
+    const qint16 code = check.code;
     return code < 0 && code != IsTextFileFns::FileEmpty && code != IsTextFileFns::TooShort
                ? ExitFileError
                : ExitUsage;

@@ -208,29 +208,4 @@ QString DecodeText(const QByteArray &bytes)
     return out;
 }
 
-qint16 CheckTextFileToLoad(const QString &path)
-{
-    quint8 firstNonText = 0;
-    qint32 position = 0;
-    double percentage = 0;
-    bool utf8 = false;
-    return IsTextFile(path, 16384, firstNonText, position, 1.0, percentage, utf8, true);
-}
-
-int NotLoadedReasonText(qint16 code)
-{
-    switch (code) {
-    case PlainText:
-    case LineFeedsOnly:
-    case CarriageReturnsOnly: return 0;
-    case NotText: return 395;
-    case RtfDocument: return 398;
-    case WideText: return 392;
-    case NameEmpty: return 111;
-    case TooShort:
-    case FileEmpty: return 393;
-    default: return code < 0 ? 397 : 0;
-    }
-}
-
 } // namespace IsTextFileFns

@@ -52,16 +52,6 @@ qint16 IsTextFile(const QString &path, qint32 maxBytes, quint8 &firstNonTextByte
 // charset="UTF-8") or UTF-8 punctuation in the first ten non-empty lines.
 qint16 FileTextEncoding(const QString &path, bool searchDeclaration);
 
-// The check a text file passes before it is loaded as the message, in the
-// window and on the command line alike: IsTextFile over at most 16,384 bytes
-// with a threshold of 1.0, searching for a UTF-8 declaration. Returns its code.
-qint16 CheckTextFileToLoad(const QString &path);
-
-// The program text that follows a file's name when the file is refused as a
-// text to load, for an IsTextFile result outside PlainText to
-// CarriageReturnsOnly; 0 for those three, which are loaded.
-int NotLoadedReasonText(qint16 code);
-
 // True when the extension, lower-cased, is txt, log, xml, htm, html, shtm,
 // shtml, xhtm, xhtml, csv or prn.
 bool HasTextExtension(const QString &path);
