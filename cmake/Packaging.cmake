@@ -34,7 +34,8 @@ The package holds the window program (sealpost), its menu entry, and the
 command-line program (sealpost-cli) for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window asks for Arial and Courier New; these fonts have their widths.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
+# The toolkit's own dialogs and buttons speak German from its translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

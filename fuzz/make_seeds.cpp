@@ -1,13 +1,14 @@
 // Writes the seed corpus of every fuzz target from the program's own code:
 // message files made by the engine's encryption (at the fuzz targets'
-// cheap key derivation and with their key), containers, compressed stages,
-// program-text and settings files. Run it from the fuzz build to renew the
-// committed seeds: fuzz_make_seeds <corpus folder>.
+// cheap key derivation and with their key) and their armored forms,
+// containers, compressed stages, program-text and settings files. Run it from
+// the fuzz build to renew the committed seeds: fuzz_make_seeds <corpus folder>.
 
 #include "support/FuzzSupport.h"
 
 #include "TestFiles.h"
 #include "TestWindow.h"
+#include "engine/ArmoredMessage.h"
 #include "engine/MessageFile.h"
 #include "libs/packlib/packlib.h"
 #include "text/Language.h"
@@ -81,6 +82,27 @@ int main(int argc, char **argv)
     Put("message_file", QStringLiteral("non-latin-name"),
         Encrypted(QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442"),
                   QStringLiteral("\u0444\u0430\u0439\u043b.bin"), QByteArray("\x00\x01\x02\xff", 4)));
+
+    // The armored form of a message file as it was written and as mail
+    // programs pass it on; and the refusals closest to acceptance.
+    const QByteArray block = Armor::Encode(
+        Encrypted(QStringLiteral("See you at noon."), QStringLiteral("plan.txt"), "the plan\r\n"));
+    const QByteArray shortBlock = Armor::Encode(QByteArray("\x00\x01\x02\xff", 4));
+    auto relined = [](const QByteArray &text, const QByteArray &before, const QByteArray &end) {
+        QByteArray out;
+        for (const QByteArray &line : text.trimmed().split('\n'))
+            out += before + line + end;
+        return out;
+    };
+    Put("armor", QStringLiteral("block"), block);
+    Put("armor", QStringLiteral("quoted-crlf-with-text-around"),
+        "Hi,\r\n\r\nthe message:\r\n" + relined(block, "> ", "\r\n") + "\r\nBye\r\n");
+    Put("armor", QStringLiteral("two-blocks"), relined(shortBlock, "  ", " \t\n") + "\n" + block);
+    Put("armor", QStringLiteral("nested-quoting"), relined(shortBlock, ">> ", "\n"));
+    Put("armor", QStringLiteral("missing-end-line"), block.left(block.lastIndexOf("-----END")));
+    QByteArray mixed = relined(block, "> ", "\n");
+    mixed.insert(mixed.indexOf("\n> ") + 1, '>');
+    Put("armor", QStringLiteral("mixed-quoting"), mixed);
 
     const QByteArray head = ContainerHead("See you at noon.\r\nBring the plan.", "plan.txt");
     Put("container", QStringLiteral("with-file"), WithDigest(head + "the plan\r\n"));

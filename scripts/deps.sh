@@ -10,7 +10,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libzstd-dev zlib1g-dev
-    fonts-liberation2
+    fonts-liberation2 qt6-translations-l10n
     python3
     dpkg-dev
     groff-base bash-completion

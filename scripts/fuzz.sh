@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(message_file container dcf cipher_mutations program_texts settings)
+targets=(message_file container dcf cipher_mutations program_texts settings armor)
 build="${SEALPOST_SANITIZE_BUILD_DIR:-build-sanitize}"
 # One execution may take a few seconds on a slow machine, and none may need
 # a gigabyte: a key derivation at the format's largest cost would (1 GiB).
@@ -79,6 +79,14 @@ case "${1:-}" in
     known "$t"
     [[ "$seconds" =~ ^[0-9]+$ ]] || usage
     build_targets "$t"
+    # AddressSanitizer records the stack of every allocation, and its fast
+    # unwinder follows frame pointers through the system libraries, which
+    # are built without them: past the second frame it reads whatever lies
+    # on the stack, so nearly every run stores new "stacks" that are never
+    # given back (about 0.8 KB a message file, a gigabyte in an hour). A
+    # search keeps two frames of each allocation and free; replaying a
+    # failing input (build-sanitize/bin/fuzz_TARGET FILE) shows them whole.
+    export ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2"
     findings="fuzz/findings/$t"
     mkdir -p "$findings/corpus"
     seeds=()

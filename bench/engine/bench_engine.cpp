@@ -255,7 +255,8 @@ int main(int argc, char **argv)
     });
     const double tMd5 = MedianMs(rounds, [&] { (void)MD5Hex(container); });
     container += MD5Hex(container);
-    const double tWritePlt = MedianMs(rounds, [&] { Check(FileProc::WriteBinaryFile(container, plt).isEmpty()); });
+    const double tWritePlt = MedianMs(
+        rounds, [&] { Check(FileProc::WriteBinaryFile(container, plt).isEmpty()); });
     const double tCompress = MedianMs(rounds, [&] {
         Check(alb() != 0);
         Check(cf(U8(plt).constData(), U8(packed).constData(), 0) == PACKLIB_OK);

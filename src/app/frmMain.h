@@ -132,6 +132,11 @@ public:
     void ShowWorkingStatus(const QString &text);
     void RestoreKeyField(const QString &keyText);
 
+    // Whether the message box holds text that the user typed or loaded and
+    // has not encrypted or saved since its last change: a decryption or the
+    // quit sequence asks before such a draft is lost.
+    bool DraftAtRisk() const { return m_draftAtRisk; }
+
     // The window as the message engine sees it.
     QWidget *dialogOwner() override { return this; }
     QString messageText() const override;
@@ -183,11 +188,23 @@ private:
     void SetTabOrder();
     void UpdateAccessibleNames();
     bool AskToShowHiddenKey();
+    // Asks before a command loses the draft (question program text
+    // `question`, titled `title`); true when the command may go on.
+    bool DraftMayBeLost(const QString &title, int question);
+    // The message box filled by the program (a decrypted message, or emptied
+    // for one): no draft of the user's.
+    void SetMessageByProgram(const QString &text);
+    // The load button works only where the message can be edited.
+    void ApplyModeToLoadButton();
+    // The key row without a key: no small buttons, "No key set" shown.
+    void ShowNoKey();
+    // The maker's label: a link when there is a web site, else plain text.
+    void UpdateMakerLink();
     bool QuitSequence();
     void ShowChosenFile(int index, const QString &path);
     int DropTarget(const QObject *watched) const;
     bool HandleDrop(QObject *watched, QEvent *event);
-    void AcceptFileToAppend(const QString &chosen);
+    void AcceptFileToAppend(const QString &chosen, bool fromDialog);
     void AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
@@ -213,4 +230,7 @@ private:
     frmView *m_viewer = nullptr;
     bool m_clipboardFailureShown = false;
     bool m_windowFrozen = false;
+    bool m_draftAtRisk = false;
+    // The program itself is changing the message box.
+    bool m_programEdit = false;
 };

@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 
 #include "app/frmMainDesign.h"
+#include "app/weblink.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,7 +31,7 @@ void frmMain::UpdateAccessibleNames()
     lblTextbox->setAccessibleDescription(PT(422));
     lblClipboard->setAccessibleDescription(PT(423));
     cboLanguage->setAccessibleName(lblLanguage->text());
-    lblTarrowSystems->setAccessibleDescription(PT(351));
+    lblTarrowSystems->setAccessibleDescription(weblink::UsableAddress(PT(351)));
 }
 
 // Rows from top to bottom, each from left to right.

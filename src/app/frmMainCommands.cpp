@@ -33,12 +33,12 @@ void frmMain::optEncrypt_Click()
 {
     if (RunInProgress())
         return;
-    cmdLoadSaveTextbox[0]->setEnabled(true);
     SetBold(optEncrypt, true);
     SetBold(optDecrypt, false);
     optEncrypt->repaint();
     optDecrypt->repaint();
     blnEncrypt = true;
+    ApplyModeToLoadButton();
     txbText->setReadOnly(false);
     // Keep the decrypt-mode file texts; show the encrypt-mode ones.
     strFileBoxText[1] = txbFile[0]->text();
@@ -124,7 +124,38 @@ void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run
     run();
     m_windowFrozen = false;
     TS_common::EnableControls(this, true, false, false, true, false);
-    RestoreKeyField(keyText);
+    ApplyModeToLoadButton();
+    // The quit sequence may have wiped the key during the run (the user then
+    // cancelled the quit): the key row shows that there is no key, and the
+    // old key text never comes back.
+    if (strQuickKey.isEmpty()) {
+        RestoreKeyField(QString());
+        ShowNoKey();
+    } else {
+        RestoreKeyField(keyText);
+    }
+}
+
+void frmMain::ApplyModeToLoadButton()
+{
+    cmdLoadSaveTextbox[0]->setEnabled(blnEncrypt && !WindowFrozen());
+}
+
+bool frmMain::DraftMayBeLost(const QString &title, int question)
+{
+    if (!m_draftAtRisk || messageText().isEmpty())
+        return true;
+    return platform::messageBox(this, title, PT(question), platform::Buttons::YesNo,
+                                platform::Icon::Exclamation, platform::Button::No)
+        == platform::Button::Yes;
+}
+
+void frmMain::SetMessageByProgram(const QString &text)
+{
+    m_programEdit = true;
+    txbText->setPlainText(text);
+    m_programEdit = false;
+    m_draftAtRisk = false;
 }
 
 void frmMain::cmdEncryptMessage_Click()
@@ -145,10 +176,16 @@ void frmMain::cmdEncryptMessage_Click()
     }
     // 5. - 11. The engine sets the working status itself and reports every
     // outcome.
-    RunFrozen(txbQuickKey->text(), [this] {
+    const QString draft = messageText();
+    EncDecMsg2::Outcome outcome = EncDecMsg2::Outcome::Failed;
+    RunFrozen(txbQuickKey->text(), [this, &outcome] {
         optEncrypt->setChecked(true);
-        EncDecMsg2::EncryptMessage(*this);
+        outcome = EncDecMsg2::EncryptMessage(*this);
     });
+    // The message is safe in the output file, unless it was changed
+    // during the run.
+    if (outcome == EncDecMsg2::Outcome::Done && messageText() == draft)
+        m_draftAtRisk = false;
     // 12., 13.
     cmdDecryptMessage->setEnabled(false);
     cmdViewCiphertext->setEnabled(EncDecMsg2::dblRandomnessMeasure[0] > 0
@@ -161,9 +198,13 @@ void frmMain::cmdDecryptMessage_Click()
     // 1., 2.
     if (!ReadyToRun())
         return;
+    // A draft the user has not kept anywhere is given up only when the user
+    // says so.
+    if (!DraftMayBeLost(cmdDecryptMessage->text(), 431))
+        return;
     // 3. - 6. No message and no appended file is shown until decryption
     // restores them.
-    txbText->clear();
+    SetMessageByProgram(QString());
     cmdSpecifyFile[1]->setVisible(false);
     lblAppendedFile->setVisible(false);
     cmdSpecifyFile[1]->raise();

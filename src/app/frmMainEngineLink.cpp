@@ -3,6 +3,7 @@
 
 #include "app/frmMain.h"
 
+#include "forms/TextEdits.h"
 #include "views/frmRandomnessGraphic.h"
 
 #include <QGroupBox>
@@ -11,32 +12,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 
-// The message exactly as typed. QPlainTextEdit::toPlainText would also turn
-// no-break spaces into plain spaces and so change the message; only the
-// document's paragraph and line separators become "\n".
+// The message exactly as typed.
 QString frmMain::messageText() const
 {
-    QString text = txbText->document()->toRawText();
-    for (QChar &c : text) {
-        switch (c.unicode()) {
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case 0xFDD0: // beginning of a frame
-        case 0xFDD1: // end of a frame
-            c = QLatin1Char('\n');
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
+    return forms::PlainText(txbText);
 }
 
+// A decrypted message: the program's own text, which no quit or later
+// decryption needs to ask about.
 void frmMain::setMessageText(const QString &text)
 {
-    txbText->setPlainText(text);
+    SetMessageByProgram(text);
 }
 
 QString frmMain::fileText(int index) const

@@ -29,13 +29,16 @@ QString Filter(int description, const QString &pattern)
     return PT(description) + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
-// Asks for a file; empty when the user cancels or the dialog fails.
-QString ChooseFile(QWidget *owner, bool save, const QString &title, const QString &filter)
+// Asks for a file; empty when the user cancels or the dialog fails. A save
+// dialog adds `defaultSuffix` to a name typed without an extension.
+QString ChooseFile(QWidget *owner, bool save, const QString &title, const QString &filter,
+                   const QString &defaultSuffix = QString())
 {
     platform::FileDialogRequest request;
     request.save = save;
     request.title = title;
     request.filter = filter;
+    request.defaultSuffix = defaultSuffix;
     const platform::FileDialogResult result =
         platform::services().fileDialog->run(owner, request);
     return result.error.isEmpty() ? result.fileName : QString();
@@ -56,19 +59,24 @@ void frmMain::ShowChosenFile(int index, const QString &path)
     cmdClearFile[index]->setVisible(true);
 }
 
-// The checks a file to append passes, however it was chosen.
-void frmMain::AcceptFileToAppend(const QString &chosen)
+// The checks a file to append passes, however it was chosen. A name is
+// taken as it is: spaces at its ends belong to it. Only a name from the
+// dialog, where the user may have typed it, loses stray spaces, and only
+// when no file of the name as given exists.
+void frmMain::AcceptFileToAppend(const QString &chosen, bool fromDialog)
 {
     // The report no longer matches the message that will be sent.
     cmdViewCiphertext->setEnabled(false);
     blnViewRandomnessEnabled = false;
-    const QString path = chosen.trimmed();
+    QString path = chosen;
+    qint64 size = 0;
+    if (fromDialog && FileProc::KindOfPath(chosen, size) == FileProc::PathKind::Missing)
+        path = chosen.trimmed();
     EncDecMsg2::SetSizeLimits();
     if (StrProc::FileNameOfPath(path, true).size() > EncDecMsg2::lngMaxFileNameLength) {
         Warn(this, PT(51), PT(61));
         return;
     }
-    qint64 size = 0;
     const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
     if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other) {
         Warn(this, PT(51), PT(416) + QLatin1Char('\n') + path);
@@ -78,7 +86,7 @@ void frmMain::AcceptFileToAppend(const QString &chosen)
                            + StrProc::FormatKb(shown),
                        1);
     } else if (size > 0) {
-        ShowChosenFile(0, chosen);
+        ShowChosenFile(0, path);
     } else {
         Warn(this, PT(51), PT(50) + QLatin1Char('\n') + path);
     }
@@ -92,14 +100,20 @@ void frmMain::cmdSpecifyFile_Click(int index)
         const QString chosen =
             ChooseFile(this, false, strSpecifyFileCaption[0], Filter(48, QStringLiteral("*")));
         if (!chosen.isEmpty())
-            AcceptFileToAppend(chosen);
+            AcceptFileToAppend(chosen, true);
     } else if (blnEncrypt || index == 0) {
         // The output file (any name may be typed; whether an existing file
         // may be replaced is asked when encrypting), or the received message.
+        // An output file named without an extension gets ".zip", so that
+        // the received-message dialog lists it; that dialog shows every
+        // file on request, for a message that was renamed.
         const int element = 2 * index + (blnEncrypt ? 0 : 1);
+        const QString messages = Filter(88, QStringLiteral("*.zip"));
         const QString chosen =
             ChooseFile(this, blnEncrypt, strSpecifyFileCaption[element] + QStringLiteral("--") + PT(89),
-                       Filter(88, QStringLiteral("*.zip")));
+                       blnEncrypt ? messages
+                                  : messages + QStringLiteral(";;") + Filter(48, QStringLiteral("*")),
+                       blnEncrypt ? QStringLiteral("zip") : QString());
         if (!chosen.isEmpty())
             AcceptMessageFile(index, chosen);
     } else {
@@ -121,7 +135,7 @@ void frmMain::FileDropped(int index, const QString &path)
     qint64 size = 0;
     const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
     if (blnEncrypt && index == 0) {
-        AcceptFileToAppend(path);
+        AcceptFileToAppend(path, false);
     } else if (!blnEncrypt && index == 1) {
         if (kind == FileProc::PathKind::Folder) {
             strFolderForAppendedFile = path;

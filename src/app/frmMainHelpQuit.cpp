@@ -6,14 +6,17 @@
 #include "app/frmMainDesign.h"
 #include "app/weblink.h"
 #include "engine/WorkFolder.h"
+#include "forms/Look.h"
 #include "forms/TS_common.h"
 #include "platform/Services.h"
 #include "views/frmView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
@@ -22,27 +25,45 @@ using namespace frmMainDesign;
 
 void frmMain::cmdHelp_Click()
 {
-    const QString body = PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + PT(350)
+    // Without an online help there is nothing to choose: the help file at once.
+    const QString address = weblink::UsableAddress(PT(350));
+    if (address.isEmpty()) {
+        ShowHelpFile();
+        return;
+    }
+    const QString body = PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + address
         + QLatin1Char('\n') + PT(349);
     if (platform::messageBox(this, PT(28), body, platform::Buttons::OkCancel,
                              platform::Icon::None, platform::Button::Ok)
         == platform::Button::Ok) {
-        weblink::OpenDocument(this, PT(350));
+        weblink::OpenDocument(this, address);
         return;
     }
     ShowHelpFile();
 }
 
-// F1 released on the help button asks for help as a click does.
+// F1 asks for help from anywhere in the window, as the help button does;
+// not while a run has the window frozen.
 void frmMain::cmdHelp_KeyUp(int keyCode)
 {
-    if (keyCode == Qt::Key_F1)
+    if (keyCode == Qt::Key_F1 && cmdHelp->isEnabled() && !WindowFrozen())
         cmdHelp_Click();
 }
 
+// The maker's label is a link only when there is a web site to open.
 void frmMain::lblTarrowSystems_Click()
 {
-    weblink::OpenDocument(this, PT(351));
+    const QString address = weblink::UsableAddress(PT(351));
+    if (!address.isEmpty())
+        weblink::OpenDocument(this, address);
+}
+
+void frmMain::UpdateMakerLink()
+{
+    const bool link = !weblink::UsableAddress(PT(351)).isEmpty();
+    lblTarrowSystems->setFocusPolicy(link ? Qt::StrongFocus : Qt::NoFocus);
+    lblTarrowSystems->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    forms::SetForeColor(lblTarrowSystems, link ? forms::Blue : forms::Black);
 }
 
 void frmMain::cmdQuit_Click()
@@ -54,6 +75,9 @@ void frmMain::cmdQuit_Click()
 // Cancel there keeps the program running (false). Otherwise the program ends.
 bool frmMain::QuitSequence()
 {
+    // Nothing is wiped before the user agrees to lose a draft.
+    if (!DraftMayBeLost(cmdQuit->text(), 432))
+        return false;
     // 1. The key, in memory and on screen.
     strQuickKey = QString(64, QLatin1Char(' '));
     strQuickKey.clear();
@@ -76,6 +100,8 @@ bool frmMain::QuitSequence()
         case platform::Button::No:
             break;
         default:
+            // The program stays, without the key it wiped.
+            ShowNoKey();
             return false;
         }
     }

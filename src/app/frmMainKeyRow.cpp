@@ -83,13 +83,18 @@ void frmMain::cmdClearQuickKey_Click()
     }
     strQuickKey.clear();
     txbQuickKey->clear();
+    ShowNoKey();
+    SetTheFocus();
+}
+
+void frmMain::ShowNoKey()
+{
     cmdHideShowQuickKey->setVisible(false);
     cmdClearQuickKey->setVisible(false);
     lblNoKeySpecified->setVisible(true);
     // They showed the key's checksum.
     cmdEncryptMessage->setToolTip(QString());
     cmdDecryptMessage->setToolTip(QString());
-    SetTheFocus();
 }
 
 // Hiding leaves the field empty; the key itself stays in strQuickKey.

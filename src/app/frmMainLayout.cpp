@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -204,12 +205,15 @@ void frmMain::ConnectControls()
                 [this, index] { cmdClearFile_Click(index); });
     }
     // The key and file fields are read-only and the clipboard and maker's
-    // labels are labels; a click on one of them is a command of its own, as
-    // is F1 released on the help button.
+    // labels are labels; a click on one of them is a command of its own.
     for (QWidget *field :
          std::initializer_list<QWidget *>{txbQuickKey, txbFile[0], txbFile[1], lblClipboard,
-                                          lblTarrowSystems, cmdHelp})
+                                          lblTarrowSystems})
         field->installEventFilter(this);
+    // F1 asks for help wherever the focus is in the window.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { cmdHelp_KeyUp(Qt::Key_F1); });
     lblTarrowSystems->setCursor(Qt::PointingHandCursor);
     // Files dropped on a file row or on the text box.
     for (QWidget *target : std::initializer_list<QWidget *>{
@@ -290,8 +294,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             lblClipboard_Click();
         else if (watched == lblTarrowSystems)
             lblTarrowSystems_Click();
-    } else if (event->type() == QEvent::KeyRelease && watched == cmdHelp) {
-        cmdHelp_KeyUp(static_cast<QKeyEvent *>(event)->key());
     } else if (event->type() == QEvent::KeyPress && watched == lblTarrowSystems) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

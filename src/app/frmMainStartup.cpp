@@ -18,14 +18,48 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace forms;
 using namespace frmMainDesign;
+
+namespace {
+
+// The toolkit's own texts (file dialogs, standard buttons, the text fields'
+// menus) and the numbers in the chosen language: German takes the toolkit's
+// German translation and German number formats, any other language English.
+void ApplyToolkitLanguage(int language)
+{
+    static QTranslator *toolkit = nullptr;
+    const bool german = language == Language::intGerman;
+    QLocale::setDefault(german ? QLocale(QLocale::German, QLocale::Germany)
+                               : QLocale(QLocale::English, QLocale::UnitedStates));
+    if (toolkit) {
+        QCoreApplication::removeTranslator(toolkit);
+        delete toolkit;
+        toolkit = nullptr;
+    }
+    if (!german)
+        return;
+    auto *translator = new QTranslator;
+    // Without the translations installed the toolkit keeps its English.
+    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator)) {
+        toolkit = translator;
+    } else {
+        delete translator;
+    }
+}
+
+} // namespace
 
 bool frmMain::Form_Load()
 {
@@ -65,7 +99,7 @@ bool frmMain::Form_Load()
     TS_common::SetControlsForeColor(this, Black);
     SetForeColor(optEncrypt, Yellow);
     SetForeColor(optDecrypt, Yellow);
-    SetForeColor(lblTarrowSystems, Blue);
+    UpdateMakerLink();
     // 14. Only German is kept; any other saved language opens in English.
     Language::intLanguage = Language::GetSavedLanguage();
     if (Language::intLanguage != 1)
@@ -133,6 +167,7 @@ void frmMain::InitializeMainWindow()
 
 void frmMain::SetLanguageDependentProgramText()
 {
+    ApplyToolkitLanguage(Language::intLanguage);
     // 1., 2.
     FillLanguageList();
     SetButtonFontSizes();
@@ -186,6 +221,7 @@ void frmMain::SetLanguageDependentProgramText()
     m_keyDialog->cmdYes->setText(PT(97));
     m_keyDialog->cmdNo->setText(PT(98));
     m_keyDialog->cmdCancel->setText(PT(184));
+    LargeTextbox()->setWindowTitle(PT(434));
     LargeTextbox()->cmdCopyToClipboard->setText(PT(175));
     LargeTextbox()->cmdSave->setText(PT(95));
     LargeTextbox()->cmdCancel->setText(PT(184));
@@ -193,6 +229,7 @@ void frmMain::SetLanguageDependentProgramText()
     platform::setButtonCaptions({QStringLiteral("OK"), PT(184), PT(97), PT(98)});
     // 12.
     lblNoKeySpecified->setText(PT(382));
+    UpdateMakerLink();
     UpdateAccessibleNames();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/frmMainDesign.h"
 #include "engine/EncDecMsg2.h"
+#include "forms/TextEdits.h"
 #include "keys/CRC.h"
 #include "platform/Services.h"
 #include "views/frmLargeTextbox.h"
@@ -64,6 +65,8 @@ void frmMain::UpdateClipboardLabel()
 void frmMain::txbText_Change()
 {
     cmdViewCiphertext->setEnabled(false);
+    if (!m_programEdit)
+        m_draftAtRisk = true;
 }
 
 void frmMain::lblClipboard_Click()
@@ -73,7 +76,8 @@ void frmMain::lblClipboard_Click()
 
 void frmMain::cmdClearTextbox_Click()
 {
-    txbText->clear();
+    // An edit, so that Ctrl+Z brings the text back.
+    forms::ReplaceText(txbText, QString());
     UpdateTextboxLabel();
     cmdViewCiphertext->setEnabled(false);
     blnViewRandomnessEnabled = false;
@@ -94,6 +98,7 @@ void frmMain::cmdEnlargeTextbox_Click()
         return;
     }
     LargeTextbox()->ShowFor(this, txbText);
+    ApplyModeToLoadButton();
     QTextCursor cursor = txbText->textCursor();
     cursor.setPosition(0);
     txbText->setTextCursor(cursor);
@@ -119,6 +124,7 @@ void frmMain::Clock_Timer()
         cmdClearTextbox->setEnabled(haveText);
         cmdLoadSaveTextbox[1]->setEnabled(haveText);
         cmdEnlargeTextbox->setEnabled(haveText);
+        ApplyModeToLoadButton();
     }
     // 4., 5.
     txbText->setToolTip(!haveText && !optDecrypt->isChecked() ? PT(18) : QString());

@@ -9,6 +9,7 @@
 #include "engine/WorkFolder.h"
 #include "files/FileProc.h"
 #include "files/IsTextFileFns.h"
+#include "forms/TextEdits.h"
 #include "platform/Services.h"
 #include "util/StrProc.h"
 
@@ -24,11 +25,15 @@ void Warn(QWidget *owner, const QString &title, const QString &text)
     platform::messageBox(owner, title, text, platform::Buttons::Ok, platform::Icon::Exclamation);
 }
 
-// Line breaks as the text box holds them.
+// Line breaks as the text box holds them. The file's last line break ends
+// its last line and starts no new one: saving writes it again, so a file
+// loaded and saved unchanged keeps its bytes.
 QString WithLineFeeds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     return text;
 }
 
@@ -60,9 +65,13 @@ void frmMain::cmdLoadSaveTextbox_Click(int index)
         const QString error = FileProc::WriteTextFile(text, result.fileName, true, false);
         if (!error.isEmpty())
             Warn(this, PT(13), error);
+        else
+            m_draftAtRisk = false; // the text is kept in the file now
         return;
     }
-    if (index != 0)
+    // Only where the message can be edited: a decrypted message is not
+    // replaced by a file.
+    if (index != 0 || !blnEncrypt || WindowFrozen())
         return;
     // Load a text file into the text box.
     request.title = PT(42);
@@ -110,5 +119,6 @@ void frmMain::LoadTextFile(const QString &path)
     }
     // UTF-8 when the file is valid UTF-8, else the Windows code page: no
     // letter is lost.
-    txbText->setPlainText(WithLineFeeds(IsTextFileFns::DecodeText(bytes)));
+    // An edit, so that Ctrl+Z brings back what the box held before.
+    forms::ReplaceText(txbText, WithLineFeeds(IsTextFileFns::DecodeText(bytes)));
 }

@@ -3,6 +3,8 @@
 #include "platform/Services.h"
 #include "util/StrProc.h"
 
+#include <QUrl>
+
 namespace weblink {
 
 QString LaunchFailureMessage(int r, const QString &target)
@@ -33,6 +35,17 @@ void OpenDocument(QWidget *owner, const QString &target)
     platform::messageBox(owner, QStringLiteral("Cannot launch web browser"),
                          LaunchFailureMessage(r, target), platform::Buttons::Ok,
                          platform::Icon::Exclamation);
+}
+
+QString UsableAddress(const QString &address)
+{
+    const QString host = QUrl(address.trimmed()).host().toLower();
+    for (const QLatin1String reserved : {QLatin1String("example"), QLatin1String("example.com"),
+                                         QLatin1String("example.net"), QLatin1String("example.org")}) {
+        if (host == reserved || host.endsWith(QLatin1Char('.') + reserved))
+            return QString();
+    }
+    return address.trimmed();
 }
 
 } // namespace weblink

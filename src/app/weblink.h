@@ -16,4 +16,10 @@ void OpenDocument(QWidget *owner, const QString &target);
 // The message OpenDocument shows for a failed open with result code r.
 QString LaunchFailureMessage(int r, const QString &target);
 
+// The web address as one that can be opened: empty when there is none, and
+// empty for a placeholder on a domain reserved for examples ("example",
+// "example.com", "example.net", "example.org" and their subdomains), whose
+// host can never exist: following it would only lead to a browser error.
+QString UsableAddress(const QString &address);
+
 } // namespace weblink

@@ -445,11 +445,11 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         ShowCiphertextRandomness(window.randomnessView(), outputPath);
     const qint64 outputSize =
         throughDescriptor ? messageFile.size() : QFileInfo(outputPath).size();
-    QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
+    const QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
                      + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
-                     + QStringLiteral(" Kb ") + PT(93) + QLatin1Char('\n') + PT(70);
-    if (GermanIsCurrent())
-        report += QLatin1Char('\n') + PT(71);
+                     + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)
+                     // The reminder not to send the key along, in every language.
+                     + QLatin1Char('\n') + PT(71);
     box.plain(report);
 
     // 21. The report button follows the two figures.
@@ -645,8 +645,12 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         window.setAppendedFileLabel(PT(17) + QLatin1Char(':'), true);
         window.setFileText(1, QString());
 
+        // The question names the file, so that the user knows what is to be
+        // saved before choosing where.
+        const QString fileLine = PT(433) + QLatin1Char(' ') + found.fileName + QStringLiteral(", ")
+            + StrProc::FormatBytesAndKb(static_cast<qint32>(parts.data.size()), GermanIsCurrent());
         while (window.fileText(1).isEmpty()) {
-            box.plain(PT(65) + QLatin1Char('\n') + PT(66));
+            box.plain(PT(65) + QLatin1Char('\n') + fileLine + QLatin1Char('\n') + PT(66));
             window.cmdSpecifyFile_Click(1);
             const QString chosen = window.folderForAppendedFile();
             if (chosen.isEmpty()) {

@@ -23,10 +23,14 @@ constexpr int TextTooLittleData = 401;
 constexpr int TextMeasureFailed = 402;
 constexpr int TextSize = 403;
 
+// Below a kilobyte the size is counted in bytes, with the unit word of the
+// current language.
 QString sizeText(qint64 size)
 {
+    const bool german = Language::intLanguage == Language::intGerman;
     return Language::ProgramText(TextSize) + QStringLiteral(": ")
-        + StrProc::FormatByteSize(double(size), 2);
+        + (size < 1024 ? StrProc::FormatBytes(double(size), german)
+                       : StrProc::FormatByteSize(double(size), 2));
 }
 
 } // namespace

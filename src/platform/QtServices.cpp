@@ -84,11 +84,18 @@ FileDialogResult QtFileDialog::run(QWidget *owner, const FileDialogRequest &requ
         start = request.initialFolder + QLatin1Char('/') + start;
     FileDialogResult result;
     if (request.save) {
-        QFileDialog::Options options;
-        if (!request.confirmOverwrite)
-            options |= QFileDialog::DontConfirmOverwrite;
-        result.fileName = QFileDialog::getSaveFileName(owner, request.title, start,
-                                                       request.filter, nullptr, options);
+        // A dialog of our own, since only it adds the default extension.
+        QFileDialog dialog(owner, request.title, start, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (QFileInfo(start).isDir())
+            dialog.setDirectory(start);
+        else if (!start.isEmpty())
+            dialog.selectFile(start);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            result.fileName = dialog.selectedFiles().constFirst();
     } else {
         result.fileName = QFileDialog::getOpenFileName(owner, request.title, start,
                                                        request.filter);

@@ -36,6 +36,9 @@ struct FileDialogRequest {
     QString initialName;        // file name or full path shown at start
     QString initialFolder;
     bool confirmOverwrite = false; // ask before replacing (save dialog only)
+    // Added, after a dot, to a name typed without an extension (save dialog
+    // only), e.g. "zip"; empty adds nothing.
+    QString defaultSuffix;
 };
 
 struct FileDialogResult {

@@ -176,10 +176,10 @@ void RemoveTrailingControlChars(QString &s)
 QString FormatKb(qint32 n)
 {
     if (n == 0)
-        return QStringLiteral("0 Kb");
+        return QStringLiteral("0 KB");
     const qint64 v = n;
     const qint64 k = (v % 1024 == 0) ? v / 1024 : (v - 1) / 1024 + 1;
-    return QLocale().toString(k) + QStringLiteral(" Kb");
+    return QLocale().toString(k) + QStringLiteral(" KB");
 }
 
 QString FormatBytes(double x, bool german)
@@ -212,8 +212,8 @@ QString FormatByteSize(double x, int decimals)
         return QString::number(static_cast<qint64>(x)) + QStringLiteral(" bytes");
     const int d = decimals < 0 ? 0 : decimals;
     if (x < 1048576)
-        return QLocale().toString(x / 1024, 'f', d) + QStringLiteral(" Kb");
-    return QLocale().toString(x / 1048576, 'f', d) + QStringLiteral(" Mb");
+        return QLocale().toString(x / 1024, 'f', d) + QStringLiteral(" KB");
+    return QLocale().toString(x / 1048576, 'f', d) + QStringLiteral(" MB");
 }
 
 QString HexString(const QByteArray &s, bool spaced, bool lowerCase, bool reversed)

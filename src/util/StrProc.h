@@ -62,16 +62,16 @@ void RemoveTrailingSuffix(QString &s, const QString &suffix);
 void RemoveTrailingControlChars(QString &s);
 
 // Sizes.
-// Whole kilobytes rounded up, grouped, then " Kb" ("1,981 Kb"); 0 gives "0 Kb".
+// Whole kilobytes rounded up, grouped, then " KB" ("1,981 KB"); 0 gives "0 KB".
 QString FormatKb(qint32 n);
 // The number grouped, then " bytes" (" Bytes" when german); negative gives "".
 QString FormatBytes(double x, bool german);
 // FormatBytes, and above 1024 the kilobytes in brackets:
-// "2,027,520 bytes (1,980 Kb)". Negative gives "".
+// "2,027,520 bytes (1,980 KB)". Negative gives "".
 QString FormatBytesAndKb(qint32 n, bool german);
 // "0 bytes"; below 1024 the plain whole number and " bytes"; below 1 MiB the
-// kilobytes with the given decimals and grouping and " Kb"; otherwise the
-// megabytes likewise and " Mb". Negative gives "".
+// kilobytes with the given decimals and grouping and " KB"; otherwise the
+// megabytes likewise and " MB". Negative gives "".
 QString FormatByteSize(double x, int decimals);
 
 // Two hex digits per byte; with spaced a space between pairs; lowerCase

@@ -3,6 +3,7 @@
 #include "forms/Factories.h"
 #include "forms/Look.h"
 #include "forms/Placement.h"
+#include "forms/TextEdits.h"
 #include "forms/Twips.h"
 #include "platform/Services.h"
 #include "text/Language.h"
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 
 using namespace forms;
 
@@ -51,7 +51,7 @@ frmLargeTextbox::frmLargeTextbox(QWidget *parent)
                           | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmLargeTextbox"));
-    setWindowTitle(QStringLiteral("Textbox"));
+    setWindowTitle(PT(434));
     setModal(true);
     setSizeGripEnabled(false);
     SetBackColor(this, BackColour);
@@ -113,7 +113,8 @@ void frmLargeTextbox::Form_Activate(QWidget *mainWindow)
               Height(this) - Height(cmdSave) - 900);
     }
     // 3., 4.
-    txbText->setPlainText(m_mainText ? m_mainText->toPlainText() : QString());
+    // The exact text: toPlainText would turn no-break spaces into spaces.
+    txbText->setPlainText(m_mainText ? PlainText(m_mainText) : QString());
     txbText->moveCursor(QTextCursor::Start);
     txbText->setReadOnly(m_mainText && m_mainText->isReadOnly());
     // 5., 6.
@@ -173,10 +174,8 @@ void frmLargeTextbox::cmdCopyToClipboard_Click()
     platform::ClipboardService *clipboard = platform::services().clipboard;
     clipboard->clear();
     QTextCursor cursor = txbText->textCursor();
-    // The fragment gives line breaks as "\n", where the cursor's own
-    // selected text would give paragraph separators.
-    clipboard->setText(cursor.hasSelection() ? cursor.selection().toPlainText()
-                                             : txbText->toPlainText());
+    // Exactly the text shown, no-break spaces and all, with "\n" line breaks.
+    clipboard->setText(cursor.hasSelection() ? SelectedPlainText(cursor) : PlainText(txbText));
     // The caret stays where the selection began.
     cursor.setPosition(cursor.selectionStart());
     txbText->setTextCursor(cursor);
@@ -186,8 +185,9 @@ void frmLargeTextbox::cmdCopyToClipboard_Click()
 
 void frmLargeTextbox::cmdSave_Click()
 {
+    // An edit of the main window's text, which Ctrl+Z there takes back.
     if (m_mainText)
-        m_mainText->setPlainText(txbText->toPlainText());
+        ReplaceText(m_mainText, PlainText(txbText));
     hide();
 }
 

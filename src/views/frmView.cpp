@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "text/Language.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -21,6 +22,15 @@
 #include <sys/stat.h>
 
 using namespace forms;
+
+namespace {
+
+QString PT(int number)
+{
+    return Language::ProgramText(number);
+}
+
+} // namespace
 
 const QString frmView::HeadNote =
     QStringLiteral("NOTE: This file is too large to display entirely in this textbox.\r\n"
@@ -89,8 +99,12 @@ frmView::frmView(QWidget *parent)
     // Read-only, but the caret still moves and selects with the keys.
     txbText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txbText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SetFontName(txbText1, QStringLiteral("Arial"));
+    // A fixed-width font and lines kept as the file has them, so that the
+    // tables and underlines of a text file line up as written; a line wider
+    // than the window scrolls sideways instead of breaking.
+    txbText1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SetFontName(txbText1, QStringLiteral("Courier New"));
     SetPointSize(txbText1, 9.75);
     Place(txbText1, TextLeft, TextTop, DesignWidth - 320, DesignHeight - 1200);
 
@@ -142,7 +156,7 @@ bool frmView::Form_Activate()
     m_loading = true;
     m_reloadOnActivation = false;
     // 1. to 3.
-    cmdClose->setText(QStringLiteral("Close"));
+    cmdClose->setText(PT(101));
     txbText1->clear();
     txbText1->setReadOnly(true);
     Form_Resize();
@@ -189,15 +203,15 @@ bool frmView::ReadFile(QString &text)
         }
     }
     if (error) {
-        platform::messageBox(this, QStringLiteral("Error reading file"),
-                             QStringLiteral("Error") + QString::number(error)
+        platform::messageBox(this, PT(435),
+                             PT(436) + QString::number(error)
                                  + QStringLiteral(".  ") + description,
                              platform::Buttons::Ok, platform::Icon::Exclamation);
         return false;
     }
     text = IsTextFileFns::DecodeText(bytes);
     if (text.isEmpty()) {
-        platform::messageBox(this, QStringLiteral("Error"), QStringLiteral("File is empty!"),
+        platform::messageBox(this, PT(436), PT(437),
                              platform::Buttons::Ok, platform::Icon::Exclamation);
         return false;
     }
@@ -231,15 +245,17 @@ void frmView::showEvent(QShowEvent *event)
         Qt::QueuedConnection);
 }
 
-// Coming back to the viewer from another window reads the file again, so it
-// shows from the top with whatever the file holds now.
+// Coming back to the viewer from another window of the program (the main
+// window, say) reads the file again, so it shows from the top with whatever
+// the file holds now. Coming back from another program keeps the reading
+// position: while that program is active, no window of ours is.
 void frmView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || m_loading)
         return;
     if (!isActiveWindow()) {
-        if (isVisible())
+        if (isVisible() && QApplication::activeWindow())
             m_reloadOnActivation = true;
     } else if (m_reloadOnActivation && isVisible()) {
         Form_Activate();

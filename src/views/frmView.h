@@ -4,7 +4,7 @@
 // reads the file afresh each time it is shown or made the active window
 // again, and shows a very large file cut short between two notes. A file
 // that cannot be read gives a warning, after which the viewer hides itself.
-// Its own texts are fixed English texts.
+// Its texts are program texts in the chosen language.
 
 #include <QString>
 #include <QWidget>

@@ -5,12 +5,15 @@
 
 #include "app/frmMain.h"
 #include "keys/frmKeyboardWithDisplay.h"
+#include "libs/fileaux/fileaux.h"
 #include "support/FakeServices.h"
+#include "support/TestFiles.h"
 #include "text/Language.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +63,26 @@ public:
     }
 
     QString filePath(const QString &name) const { return files->filePath(name); }
+
+    // Loads the program texts with the given online help address and web
+    // site in place of the shipped ones (empty: "~", none). The next start
+    // reads the shipped texts again.
+    bool useAddresses(const QString &help, const QString &site) const
+    {
+        const QString shipped = Language::ProgramFilePath(
+            Language::ProgramFolderFor(QStringLiteral("slp.dat")), QStringLiteral("slp.dat"));
+        QString texts = QString::fromUtf8(testfiles::readFile(shipped));
+        const auto line = [](int number, const QString &address) {
+            const QString value = address.isEmpty() ? QStringLiteral("~") : address;
+            return QString::number(number) + QLatin1Char('|') + value + QLatin1Char('|') + value;
+        };
+        texts.replace(QRegularExpression(QStringLiteral("(?m)^350\\|.*$")), line(350, help));
+        texts.replace(QRegularExpression(QStringLiteral("(?m)^351\\|.*$")), line(351, site));
+        const QString copy = filePath(QStringLiteral("slp.dat"));
+        return testfiles::writeFile(copy, texts.toUtf8())
+            && lt(QFile::encodeName(copy).constData(), 0) >= 1
+            && Language::ProgramText(350) == help && Language::ProgramText(351) == site;
+    }
 
     // A started main window, shown; null when start-up failed.
     std::unique_ptr<frmMain> start(int language = 0)

@@ -206,11 +206,14 @@ private slots:
             return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
         });
         QCOMPARE(Names(walked), Names(sorted));
-        // Every row is reached: the message, the key, the files, the commands, the link.
+        // Every row is reached: the message, the key, the files, the
+        // commands; the maker's name is no link without a web site and is
+        // passed over.
         for (QWidget *must : std::initializer_list<QWidget *>{
                  w->txbText, w->cmdQuickKey, w->txbQuickKey, w->cmdSpecifyFile[0], w->cmdHelp,
-                 w->cmdQuit, w->lblTarrowSystems, decrypt ? w->cmdDecryptMessage : w->cmdEncryptMessage})
+                 w->cmdQuit, decrypt ? w->cmdDecryptMessage : w->cmdEncryptMessage})
             QVERIFY2(walked.contains(must), qPrintable(must->objectName()));
+        QVERIFY(!walked.contains(w->lblTarrowSystems));
     }
 
     // The other windows: Tab goes through their rows in order and round.
@@ -234,7 +237,6 @@ private slots:
                  (QStringList{"txbText", "cmdCopyToClipboard", "cmdSave", "cmdCancel"}));
         large->hide();
 
-        f.services->messageBox.answers.enqueue(Button::Cancel);
         w->cmdHelp_Click();
         frmView *viewer = w->Viewer();
         QVERIFY(viewer);
@@ -251,6 +253,8 @@ private slots:
         auto w = f.start();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(f.useAddresses(QStringLiteral("https://help.test/"), QStringLiteral("https://site.test/")));
+        w->SetLanguageDependentProgramText();
         f.services->messageBox.answers << Button::Ok << Button::Ok;
         w->cmdHelp->setFocus();
         QTest::keyClick(w->cmdHelp, Qt::Key_Return);

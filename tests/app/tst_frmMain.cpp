@@ -202,7 +202,8 @@ private slots:
         QCOMPARE(w->txbQuickKey->palette().color(QPalette::Base), QColor(Qt::white));
         QCOMPARE(foreColor(w->optEncrypt), QColor(255, 255, 0));
         QCOMPARE(foreColor(w->optDecrypt), QColor(255, 255, 0));
-        QCOMPARE(foreColor(w->lblTarrowSystems), QColor(0, 0, 255));
+        // Plain text: the shipped web site is a placeholder, no link.
+        QCOMPARE(foreColor(w->lblTarrowSystems), QColor(0, 0, 0));
         QCOMPARE(foreColor(w->lblLanguage), QColor(0, 0, 0));
         QCOMPARE(foreColor(w->lblNoKeySpecified), QColor(0, 0, 0));
     }

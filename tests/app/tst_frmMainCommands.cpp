@@ -6,6 +6,8 @@
 #include "MainWindowFixture.h"
 
 #include "engine/EncDecMsg2.h"
+#include "files/FileProc.h"
+#include "views/frmLargeTextbox.h"
 #include "forms/Placement.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/TestFiles.h"
@@ -15,6 +17,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+
+#include <cerrno>
 
 using platform::Button;
 using platform::Icon;
@@ -28,6 +32,9 @@ QString PT(int number)
 
 const QString kKey = QStringLiteral("the river bank at noon, bring the map");
 const QString kOtherKey = QStringLiteral("a quite different key of enough letters");
+// Long enough for its randomness to be measured (short texts are too little data).
+const QString kLongMessage = QStringLiteral(
+    "Dear Anna, the meeting moves to Thursday at ten; bring the plans and the two letters.");
 
 // The key field as it stands after a run: the key (or nothing, when hidden)
 // in plain black, left-aligned, not bold.
@@ -451,6 +458,148 @@ private slots:
         QVERIFY(QFileInfo::exists(out));
         VerifyKeyFieldRestored(*w, kKey);
         VerifyWindowUsable(*w);
+    }
+
+    // The load button works only in encrypt mode: in decrypt mode it stays
+    // disabled whatever gave the window back its buttons, and a click that
+    // reaches it anyway loads nothing into the read-only box.
+    void loadButtonStaysOffInDecryptMode_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a decryption") << "run";
+        QTest::newRow("the large text box") << "large";
+        QTest::newRow("a language switch") << "language";
+        QTest::newRow("a clock tick") << "tick";
+    }
+
+    void loadButtonStaysOffInDecryptMode()
+    {
+        QFETCH(QString, after);
+        const QString received = encrypted(QStringLiteral("Hello"));
+        QVERIFY(!received.isEmpty());
+        auto w = f.start();
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, kKey);
+        w->setMessageText(QStringLiteral("An earlier message"));
+        QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        f.services->fileDialog.answers.enqueue({received, QString()});
+        QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+        QVERIFY(!w->cmdLoadSaveTextbox[0]->isEnabled());
+
+        if (after == QLatin1String("run")) {
+            f.services->messageBox.answers << Button::Ok;
+            QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
+        } else if (after == QLatin1String("large")) {
+            QTimer::singleShot(0, w->LargeTextbox(), [&w] {
+                QTest::mouseClick(w->LargeTextbox()->cmdCancel, Qt::LeftButton);
+            });
+            w->Clock_Timer();
+            QTest::mouseClick(w->cmdEnlargeTextbox, Qt::LeftButton);
+        } else if (after == QLatin1String("language")) {
+            w->cboLanguage->setCurrentIndex(1);
+            w->cboLanguage->setCurrentIndex(0);
+        } else {
+            w->Clock_Timer();
+        }
+        QVERIFY(!w->cmdLoadSaveTextbox[0]->isEnabled());
+        const QString text = w->messageText();
+        const qsizetype dialogs = f.services->fileDialog.requests.size();
+        w->cmdLoadSaveTextbox_Click(0);
+        QCOMPARE(f.services->fileDialog.requests.size(), dialogs);
+        QCOMPARE(w->messageText(), text);
+
+        QTest::mouseClick(w->optEncrypt, Qt::LeftButton);
+        QVERIFY(w->cmdLoadSaveTextbox[0]->isEnabled());
+    }
+
+    // Quit, then Cancel, during a run: the key is gone for good, and the
+    // window given back after the run shows no key.
+    void cancelledQuitDuringARunLeavesNoKey()
+    {
+        const QString out = f.filePath(QStringLiteral("out.zip"));
+        const QString append = f.filePath(QStringLiteral("BÜCHER.txt"));
+        QVERIFY(testfiles::writeFile(append, "Three books."));
+        auto w = readyToEncrypt(QStringLiteral("Hello"), out);
+        QVERIFY(w);
+        f.services->fileDialog.answers.enqueue({append, QString()});
+        QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+        bool quit = false;
+        StrProc::SetEventPump([&] {
+            if (quit)
+                return;
+            quit = true;
+            f.services->clipboard.content = QStringLiteral("secret");
+            f.services->messageBox.answers.enqueue(Button::Cancel);
+            QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+        });
+        f.services->messageBox.answers << Button::Ok; // the report
+        w->cmdEncryptMessage_Click();
+        QVERIFY(quit);
+        VerifyKeyFieldRestored(*w, QString());
+        QVERIFY(w->strQuickKey.isEmpty());
+        QVERIFY(w->cmdHideShowQuickKey->isHidden());
+        QVERIFY(w->cmdClearQuickKey->isHidden());
+        QVERIFY(w->lblNoKeySpecified->isVisible());
+    }
+
+    // The randomness report belongs to the last encryption of this text:
+    // clearing the text, or a decryption, forgets it across the mode
+    // switch, and a run that measured only the plaintext offers none.
+    void reportButtonFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("cleared in decrypt mode") << "clear";
+        QTest::newRow("a decryption") << "decrypt";
+    }
+
+    void reportButtonFollowsTheText()
+    {
+        QFETCH(QString, between);
+        const QString out = f.filePath(QStringLiteral("out.zip"));
+        auto w = readyToEncrypt(kLongMessage, out);
+        QVERIFY(w);
+        f.services->messageBox.answers << Button::No << Button::Ok;
+        w->cmdEncryptMessage_Click();
+        QVERIFY(w->cmdViewCiphertext->isEnabled());
+        QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        if (between == QLatin1String("clear")) {
+            w->Clock_Timer();
+            QTest::mouseClick(w->cmdClearTextbox, Qt::LeftButton);
+        } else {
+            f.services->fileDialog.answers.enqueue({out, QString()});
+            QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+            f.services->messageBox.answers << Button::Ok;
+            QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
+        }
+        QTest::mouseClick(w->optEncrypt, Qt::LeftButton);
+        QVERIFY(!w->cmdViewCiphertext->isEnabled());
+    }
+
+    void noReportWithoutTheCiphertextFigure()
+    {
+        const QString out = f.filePath(QStringLiteral("out.zip"));
+        auto w = readyToEncrypt(kLongMessage, out);
+        QVERIFY(w);
+        // The finished output file cannot be read back for its figure: its
+        // first reading (the ciphertext, to put the header before it) works,
+        // the second does not.
+        static QString failing;
+        static int reads;
+        failing = out;
+        reads = 0;
+        FileProc::detail::SetFaultFunction([](FileProc::detail::Operation operation, const QString &path) {
+            return operation == FileProc::detail::Operation::Read && path == failing && ++reads == 2
+                ? EIO
+                : 0;
+        });
+        f.services->messageBox.answers << Button::No << Button::Ok;
+        w->cmdEncryptMessage_Click();
+        FileProc::detail::SetFaultFunction(nullptr);
+        QVERIFY(QFileInfo::exists(out));
+        QCOMPARE(reads, 2);
+        QVERIFY(EncDecMsg2::dblRandomnessMeasure[0] > 0);
+        QVERIFY(!(EncDecMsg2::dblRandomnessMeasure[1] > 0));
+        QVERIFY(!w->cmdViewCiphertext->isEnabled());
     }
 };
 

@@ -348,6 +348,9 @@ private slots:
         QVERIFY(boxes.answers.isEmpty());
         QVERIFY(m_services->folderBrowser.answers.isEmpty());
         QCOMPARE(w->txbText->toPlainText(), QStringLiteral("Here are the notes."));
+        // The user learns which file is to be saved before choosing where.
+        QCOMPARE(boxes.shown.first().text, PT(65) + QLatin1Char('\n') + PT(433)
+                     + QStringLiteral(" notes.bin, 300 bytes\n") + PT(66));
         if (decline) {
             QVERIFY(w->strFolderForAppendedFile.isEmpty());
             QVERIFY(w->txbFile[1]->text().isEmpty());

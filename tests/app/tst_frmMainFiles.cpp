@@ -183,6 +183,7 @@ private slots:
         QFETCH(bool, decrypt);
         QFETCH(QByteArray, content);
         QFETCH(bool, accepted);
+        const bool acceptedAsIs = accepted;
         const QString path = content.startsWith("/dev/")
             ? QString::fromLatin1(content)
             : makePath(QStringLiteral("message.zip"), content);
@@ -192,9 +193,14 @@ private slots:
             QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
         const int row = decrypt ? 0 : 1;
 
-        // Chosen with the button or dropped on the row: the same checks.
+        // Chosen with the button or dropped on the row: the same checks. A
+        // name without an extension typed in the output dialog becomes a
+        // new ".zip" file.
         for (const bool drop : {false, true}) {
-            if (!accepted)
+            const bool withSuffix = !drop && !decrypt && QFileInfo(path).suffix().isEmpty();
+            const bool takes = withSuffix || acceptedAsIs;
+            const QString shown = withSuffix ? path + QStringLiteral(".zip") : path;
+            if (!takes)
                 f.services->messageBox.answers.enqueue(Button::Ok);
             if (drop) {
                 DropFile(w->txbFile[row], path);
@@ -203,11 +209,16 @@ private slots:
                 QTest::mouseClick(w->cmdSpecifyFile[row], Qt::LeftButton);
                 const platform::FileDialogRequest request = f.services->fileDialog.requests.last();
                 QCOMPARE(request.title, PT(decrypt ? 16 : 15) + QStringLiteral("--") + PT(89));
-                QCOMPARE(request.filter, PT(88) + QStringLiteral(" (*.zip)"));
+                // The received message may have been renamed: every file
+                // can be listed too.
+                QCOMPARE(request.filter, decrypt ? PT(88) + QStringLiteral(" (*.zip);;") + PT(48)
+                                                       + QStringLiteral(" (*)")
+                                                 : PT(88) + QStringLiteral(" (*.zip)"));
                 QCOMPARE(request.save, !decrypt);
+                QCOMPARE(request.defaultSuffix, decrypt ? QString() : QStringLiteral("zip"));
             }
-            QCOMPARE(w->txbFile[row]->text(), accepted ? path : QString());
-            if (!accepted) {
+            QCOMPARE(w->txbFile[row]->text(), takes ? shown : QString());
+            if (!takes) {
                 QCOMPARE(lastBox().title, PT(51));
                 QCOMPARE(lastBox().text, PT(417) + QLatin1Char('\n') + path);
             } else if (!drop) {
@@ -218,7 +229,32 @@ private slots:
         // The mode switch keeps what the row holds.
         QTest::mouseClick(decrypt ? w->optEncrypt : w->optDecrypt, Qt::LeftButton);
         QTest::mouseClick(decrypt ? w->optDecrypt : w->optEncrypt, Qt::LeftButton);
-        QCOMPARE(w->txbFile[row]->text(), accepted ? path : QString());
+        QCOMPARE(w->txbFile[row]->text(), acceptedAsIs ? path : QString());
+    }
+
+    // An output file named without an extension gets ".zip", so that the
+    // received-message dialog lists it on the other side.
+    void outputFileGetsAnExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no extension") << "letter" << "letter.zip";
+        QTest::newRow(".zip") << "letter.zip" << "letter.zip";
+        QTest::newRow("another extension") << "letter.msg" << "letter.msg";
+        QTest::newRow("dot in the folder") << "v1.2/letter" << "v1.2/letter.zip";
+    }
+
+    void outputFileGetsAnExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QVERIFY(QDir(f.files->path()).mkpath(QStringLiteral("v1.2")));
+        auto w = f.start();
+        QVERIFY(w);
+        f.services->fileDialog.answers.enqueue({f.filePath(typed), QString()});
+        QTest::mouseClick(w->cmdSpecifyFile[1], Qt::LeftButton);
+        QCOMPARE(w->txbFile[1]->text(), f.filePath(shown));
+        QCOMPARE(w->strFileBoxText[2], f.filePath(shown));
     }
 
     // Loading a text file: the limits, the kinds that are refused with their
@@ -229,10 +265,10 @@ private slots:
         QTest::addColumn<QString>("loaded"); // null: refused
         QTest::addColumn<int>("title");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\nzwei\r\n") << QStringLiteral("Grüße\nzwei\n") << 0 << QString();
-        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbfTitel: \xe2\x82\xac 5\n") << QStringLiteral("Titel: € 5\n") << 0 << QString();
-        QTest::newRow("Windows-1252") << QByteArray("Gr\xfc\xdf" "e \x80 \x84zitiert\x93\n") << QStringLiteral("Grüße € „zitiert“\n") << 0 << QString();
-        QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << QStringLiteral("one\ntwo\n") << 0 << QString();
+        QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\nzwei\r\n") << QStringLiteral("Grüße\nzwei") << 0 << QString();
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbfTitel: \xe2\x82\xac 5\n") << QStringLiteral("Titel: € 5") << 0 << QString();
+        QTest::newRow("Windows-1252") << QByteArray("Gr\xfc\xdf" "e \x80 \x84zitiert\x93\n") << QStringLiteral("Grüße € „zitiert“") << 0 << QString();
+        QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << QStringLiteral("one\ntwo") << 0 << QString();
         QTest::newRow("largest") << QByteArray(61440, 'a') << QString(61440, QLatin1Char('a')) << 0 << QString();
         QTest::newRow("one byte more") << QByteArray(61441, 'a') << QString() << 58 << PT(49);
         QTest::newRow("empty") << QByteArray() << QString() << 51 << PT(50);
@@ -269,6 +305,11 @@ private slots:
                 QVERIFY2(lastBox().text.contains(reason), qPrintable(lastBox().text));
                 QVERIFY(lastBox().text.contains(path));
             }
+            // A text too large names the text limit, not the appended file's.
+            if (title == 58)
+                QVERIFY2(lastBox().text.endsWith(QStringLiteral("\n\n") + PT(60) + QLatin1Char(' ')
+                                                 + StrProc::FormatBytesAndKb(61440, false)),
+                         qPrintable(lastBox().text));
             f.services->messageBox.shown.clear();
         }
     }

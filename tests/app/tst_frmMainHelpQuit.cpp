@@ -7,6 +7,7 @@
 
 #include "app/weblink.h"
 #include "engine/WorkFolder.h"
+#include "forms/TS_common.h"
 #include "support/TestFiles.h"
 #include "views/frmView.h"
 
@@ -48,7 +49,74 @@ private slots:
     }
     void cleanup() { QVERIFY(f.tearDown()); }
 
-    // OK opens the online help; F1 released on the button asks the same.
+    // Without an online help address the help button and F1, wherever the
+    // focus is, show the help file at once: no question, nothing opened.
+    void helpFileAtOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click") << "click";
+        QTest::newRow("F1 on the help button") << "cmdHelp";
+        QTest::newRow("F1 in the text box") << "txbText";
+        QTest::newRow("F1 on the key button") << "cmdQuickKey";
+    }
+
+    void helpFileAtOnce()
+    {
+        QFETCH(QString, how);
+        auto w = start();
+        QVERIFY(w);
+        QVERIFY(f.useAddresses(QString(), QString()));
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (how == QLatin1String("click"))
+            QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
+        else
+            QTest::keyClick(w->findChild<QWidget *>(how), Qt::Key_F1);
+        QVERIFY(f.services->messageBox.shown.isEmpty());
+        QVERIFY(f.services->shell.targets.isEmpty());
+        QVERIFY(w->Viewer() && w->Viewer()->isVisible());
+        QVERIFY(w->Viewer()->strFilename.endsWith(QStringLiteral("/slp_help.txt")));
+        w->Viewer()->close();
+    }
+
+    // An address that can be followed counts; a placeholder on a domain
+    // reserved for examples can never lead anywhere and counts as none.
+    void usableAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("reserved domain") << "https://sealpost.example/help" << false;
+        QTest::newRow("reserved domain, capitals") << "https://Help.EXAMPLE/" << false;
+        QTest::newRow("example.org") << "http://www.example.org/x" << false;
+        QTest::newRow("real host") << "https://help.test/" << true;
+        QTest::newRow("host ending in example") << "https://myexample.org/" << true;
+        QTest::newRow("file") << "file:///usr/share/doc/sealpost/help.html" << true;
+    }
+
+    void usableAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, usable);
+        QCOMPARE(weblink::UsableAddress(address), usable ? address : QString());
+    }
+
+    // The addresses shipped are placeholders: help leads to the help file at
+    // once, and the maker's label is no link.
+    void shippedAddressesLeadNowhereDead()
+    {
+        auto w = start();
+        QVERIFY(w);
+        QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
+        QTest::mouseClick(w->lblTarrowSystems, Qt::LeftButton);
+        QVERIFY(f.services->messageBox.shown.isEmpty());
+        QVERIFY(f.services->shell.targets.isEmpty());
+        QVERIFY(w->Viewer() && w->Viewer()->isVisible());
+        QCOMPARE(w->lblTarrowSystems->focusPolicy(), Qt::NoFocus);
+        w->Viewer()->close();
+    }
+
+    // With an address, the question comes first and OK opens it; F1 in any
+    // control asks the same.
     void onlineHelp_data()
     {
         QTest::addColumn<bool>("byKey");
@@ -61,18 +129,42 @@ private slots:
         QFETCH(bool, byKey);
         auto w = start();
         QVERIFY(w);
+        QVERIFY(f.useAddresses(QStringLiteral("https://help.test/"), QStringLiteral("https://site.test/")));
         f.services->messageBox.answers.enqueue(Button::Ok);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         if (byKey)
-            QTest::keyRelease(w->cmdHelp, Qt::Key_F1);
+            QTest::keyClick(w->txbText, Qt::Key_F1);
         else
             QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
         QCOMPARE(f.services->messageBox.shown.size(), 1);
         const fakes::ShownBox box = f.services->messageBox.shown.first();
         QCOMPARE(box.title, PT(28));
         QCOMPARE(box.buttons, platform::Buttons::OkCancel);
-        QCOMPARE(box.text, PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + PT(350)
-                               + QLatin1Char('\n') + PT(349));
-        QCOMPARE(f.services->shell.targets, QStringList{PT(350)});
+        QCOMPARE(box.text, PT(347) + QLatin1Char('\n') + PT(348) + QStringLiteral("\nhttps://help.test/\n")
+                               + PT(349));
+        QCOMPARE(f.services->shell.targets, QStringList{QStringLiteral("https://help.test/")});
+        QVERIFY(!w->Viewer() || w->Viewer()->isHidden());
+    }
+
+    // Help centres the main window and lays the viewer over it: a quarter of
+    // the main window in from its top left corner, four fifths of its size.
+    void helpPlacesTheWindows()
+    {
+        auto w = start();
+        QVERIFY(w);
+        QVERIFY(f.useAddresses(QString(), QString()));
+        w->move(3, 5);
+        QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
+        frmView *viewer = w->Viewer();
+        QVERIFY(viewer && viewer->isVisible());
+        const QPoint centred = w->pos();
+        QVERIFY(centred != QPoint(3, 5));
+        TS_common::CenterForm(w.get());
+        QCOMPARE(w->pos(), centred);
+        const QRect main = w->frameGeometry();
+        QCOMPARE(viewer->pos(), main.topLeft() + QPoint(main.width() / 4, main.height() / 4));
+        QCOMPARE(viewer->size(), QSize(main.width() * 4 / 5, main.height() * 4 / 5));
+        viewer->close();
     }
 
     // Cancel shows the help file of the current language in the viewer.
@@ -90,6 +182,7 @@ private slots:
         QFETCH(QString, file);
         auto w = start(language);
         QVERIFY(w);
+        QVERIFY(f.useAddresses(QStringLiteral("https://help.test/"), QString()));
         f.services->messageBox.answers.enqueue(Button::Cancel);
         QTest::mouseClick(w->cmdHelp, Qt::LeftButton);
         QVERIFY(f.services->shell.targets.isEmpty());
@@ -110,17 +203,33 @@ private slots:
         auto w = start();
         QVERIFY(w);
         for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Escape, Qt::Key_A})
-            QTest::keyRelease(w->cmdHelp, key);
+            QTest::keyClick(w->cmdHelp, key);
         QVERIFY(f.services->messageBox.shown.isEmpty());
+        QVERIFY(!w->Viewer());
+    }
+
+    // The maker's label is a link, reached with Tab, only when there is a
+    // web site; without one it is plain text that a click leaves alone.
+    void publisherLink_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("no web site") << QString();
+        QTest::newRow("web site") << QStringLiteral("https://site.test/");
     }
 
     void publisherLink()
     {
+        QFETCH(QString, site);
         auto w = start();
         QVERIFY(w);
+        QVERIFY(f.useAddresses(QString(), site));
+        w->SetLanguageDependentProgramText();
         QTest::mouseClick(w->lblTarrowSystems, Qt::LeftButton);
-        QCOMPARE(f.services->shell.targets, QStringList{PT(351)});
+        QCOMPARE(f.services->shell.targets, site.isEmpty() ? QStringList() : QStringList{site});
         QVERIFY(f.services->messageBox.shown.isEmpty());
+        QCOMPARE(w->lblTarrowSystems->focusPolicy(), site.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+        QCOMPARE(w->lblTarrowSystems->palette().color(QPalette::Active, QPalette::WindowText),
+                 site.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue));
     }
 
     // A target that cannot be opened: the fixed message with the code and
@@ -217,6 +326,83 @@ private slots:
         QCOMPARE(m_ended, ends ? 1 : 0);
         QCOMPARE(w->isVisible(), !ends);
         QCOMPARE(f.services->clipboard.content, reply == Button::Yes ? QString() : clipboard);
+    }
+
+    // A draft the user has not kept anywhere: quitting asks before anything
+    // is wiped, and No keeps the program exactly as it was.
+    void quittingOverADraftAsks_data()
+    {
+        QTest::addColumn<bool>("fromFrame");
+        QTest::addColumn<Button>("answer");
+        for (const bool frame : {false, true}) {
+            const char *how = frame ? "frame" : "button";
+            QTest::addRow("%s, Yes", how) << frame << Button::Yes;
+            QTest::addRow("%s, No", how) << frame << Button::No;
+        }
+    }
+
+    void quittingOverADraftAsks()
+    {
+        QFETCH(bool, fromFrame);
+        QFETCH(Button, answer);
+        auto w = start();
+        QVERIFY(w);
+        const QString key = QStringLiteral("a key of sixteen letters");
+        MainWindowFixture::enterKey(*w, key);
+        MainWindowFixture::typeText(w->txbText, QStringLiteral("Dear Anna"));
+        f.services->messageBox.answers.enqueue(answer);
+
+        if (fromFrame)
+            w->close();
+        else
+            QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+
+        QCOMPARE(f.services->messageBox.shown.size(), 1);
+        const fakes::ShownBox box = f.services->messageBox.shown.first();
+        QCOMPARE(box.text, PT(432));
+        QCOMPARE(box.title, w->cmdQuit->text());
+        QCOMPARE(box.buttons, platform::Buttons::YesNo);
+        QCOMPARE(box.defaultButton, Button::No);
+        const bool ends = answer == Button::Yes;
+        QCOMPARE(m_ended, ends ? 1 : 0);
+        QCOMPARE(w->isVisible(), !ends);
+        if (!ends) {
+            QCOMPARE(w->strQuickKey, key);
+            QCOMPARE(w->txbQuickKey->text(), key);
+            QCOMPARE(w->messageText(), QStringLiteral("Dear Anna"));
+        }
+    }
+
+    // Cancel in the clipboard question leaves a program without a key, and
+    // the key row says so, whether the key was shown or hidden.
+    void cancelledQuitShowsNoKey_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("key shown") << false;
+        QTest::newRow("key hidden") << true;
+    }
+
+    void cancelledQuitShowsNoKey()
+    {
+        QFETCH(bool, hidden);
+        auto w = start();
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, QStringLiteral("a key of sixteen letters"));
+        if (hidden)
+            QTest::mouseClick(w->cmdHideShowQuickKey, Qt::LeftButton);
+        f.services->clipboard.content = QStringLiteral("secret");
+        f.services->messageBox.answers.enqueue(Button::Cancel);
+        QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+        QCOMPARE(m_ended, 0);
+        QVERIFY(w->strQuickKey.isEmpty());
+        QVERIFY(w->txbQuickKey->text().isEmpty());
+        QVERIFY(w->cmdHideShowQuickKey->isHidden());
+        QVERIFY(w->cmdClearQuickKey->isHidden());
+        QVERIFY(w->lblNoKeySpecified->isVisible());
+        QVERIFY(w->cmdEncryptMessage->toolTip().isEmpty());
+        // A click on the empty key field asks for a new key.
+        MainWindowFixture::enterKey(*w, QStringLiteral("the next key, long enough"));
+        QCOMPARE(w->strQuickKey, QStringLiteral("the next key, long enough"));
     }
 };
 

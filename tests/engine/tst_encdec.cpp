@@ -8,6 +8,7 @@
 #include "libs/filecipher/filecipher.h"
 #include "libs/packlib/packlib.h"
 #include "support/FakeServices.h"
+#include "util/StrProc.h"
 #include "support/MessageTestSupport.h"
 #include "support/TestFiles.h"
 #include "text/Language.h"
@@ -233,8 +234,9 @@ void TstEncDec::roundTrip()
         QCOMPARE(report.icon, Icon::None);
         QVERIFY(report.text.startsWith((fileName.isEmpty() ? PT(146) : PT(35))
                                        + QStringLiteral("\n\n") + PT(69) + QLatin1Char(' ')));
-        QVERIFY(report.text.endsWith(QStringLiteral(" Kb ") + PT(93) + QLatin1Char('\n')
-                                     + PT(70)));
+        // The reminder not to send the key along closes the report.
+        QVERIFY(report.text.endsWith(QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n')
+                                     + PT(70) + QLatin1Char('\n') + PT(71)));
         QCOMPARE(window.text, expectedText);
         QCOMPARE(window.statusShown, 1);
         QVERIFY(window.status.isEmpty());
@@ -285,7 +287,11 @@ void TstEncDec::roundTrip()
         QVERIFY(window.labelVisible && window.lowerRowVisible);
         QVERIFY(!window.secondButtonVisible);
         QVERIFY(window.fileEnabled[1]);
-        QCOMPARE(services.messageBox.shown.first().text, PT(65) + QLatin1Char('\n') + PT(66));
+        // The question names the file and its size.
+        QCOMPARE(services.messageBox.shown.first().text,
+                 PT(65) + QLatin1Char('\n') + PT(433) + QLatin1Char(' ') + details.fileName + QStringLiteral(", ")
+                     + StrProc::FormatBytesAndKb(static_cast<qint32>(fileData.size()), false)
+                     + QLatin1Char('\n') + PT(66));
     }
 }
 
@@ -350,7 +356,7 @@ void TstEncDec::encryptRefusals_data()
         << PT(47) + QLatin1Char('\n') << Icon::Exclamation << Outcome::FileError;
     QTest::newRow("file to append too large")
         << QStringLiteral("text") << QStringLiteral("out.zip") << QStringLiteral("too large")
-        << PT(405) + QLatin1Char('\n') + PT(406) + QStringLiteral(" 2,027,520 bytes (1,980 Kb).")
+        << PT(405) + QLatin1Char('\n') + PT(406) + QStringLiteral(" 2,027,520 bytes (1,980 KB).")
         << Icon::Exclamation << Outcome::Refused;
     QTest::newRow("file to append empty")
         << QStringLiteral("text") << QStringLiteral("out.zip") << QStringLiteral("empty")
@@ -961,7 +967,8 @@ void TstEncDec::folderQuestionAsksAgainThenSaves()
     QCOMPARE(window.specifyFileCalls, (QList<int>{1, 1}));
     const auto &shown = services.messageBox.shown;
     QCOMPARE(shown.size(), 4);
-    QCOMPARE(shown[0].text, PT(65) + QLatin1Char('\n') + PT(66));
+    QCOMPARE(shown[0].text, PT(65) + QStringLiteral("\n") + PT(433) + QStringLiteral(" f.txt, 4 bytes\n")
+                                + PT(66));
     QCOMPARE(shown[1].text, PT(73));
     QCOMPARE(shown[1].buttons, Buttons::YesNo);
     QCOMPARE(shown[1].defaultButton, Button::No);

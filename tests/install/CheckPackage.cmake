@@ -75,13 +75,13 @@ field(Description)
 if(NOT value MATCHES "^encrypts e-mail messages[^\n]*\n .*sealpost-cli")
     fail("Description: '${value}'")
 endif()
-# Every library the programs use, read from the programs, and the fonts the
-# window asks for.
+# Every library the programs use, read from the programs, the fonts the
+# window asks for and the toolkit's translations for a German window.
 field(Depends)
 string(REPLACE ", " ";" depends "${value}")
 foreach(want "^libqt6widgets6( |$)" "^libqt6gui6( |$)" "^libqt6core6( |$)"
              "^libsodium[0-9]+( |$)" "^libzstd[0-9]+( |$)" "^libc6( |$)"
-             "^libstdc\\+\\+6( |$)" "^fonts-liberation2( |$)")
+             "^libstdc\\+\\+6( |$)" "^fonts-liberation2( |$)" "^qt6-translations-l10n( |$)")
     set(hit FALSE)
     foreach(item ${depends})
         if(item MATCHES "${want}")

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 namespace fakes {
@@ -21,7 +22,14 @@ platform::Button FakeMessageBox::show(QWidget *, const QString &title, const QSt
 platform::FileDialogResult FakeFileDialog::run(QWidget *, const platform::FileDialogRequest &request)
 {
     requests.append(request);
-    return answers.isEmpty() ? platform::FileDialogResult{} : answers.dequeue();
+    platform::FileDialogResult result =
+        answers.isEmpty() ? platform::FileDialogResult{} : answers.dequeue();
+    // As the toolkit's save dialog does: a name without an extension gets
+    // the default one.
+    if (request.save && !request.defaultSuffix.isEmpty() && !result.fileName.isEmpty()
+        && QFileInfo(result.fileName).suffix().isEmpty())
+        result.fileName += QLatin1Char('.') + request.defaultSuffix;
+    return result;
 }
 
 QString FakeFolderBrowser::browse(QWidget *, const QString &prompt, const QString &)

@@ -237,7 +237,7 @@ Citations CitedTextNumbers(const QMap<QString, QByteArray> &sources)
 {
     static const QRegularExpression constant(QStringLiteral(
         "\\b(?:constexpr|const)\\s+(?:[A-Za-z_][A-Za-z_0-9:]*\\s+)*?(?:int|qint32|int32_t|qint16|"
-        "int16_t|quint16|uint16_t)\\s+([A-Za-z_][A-Za-z_0-9]*)\\s*=\\s*([0-9]+)\\s*;"));
+        "int16_t|quint16|uint16_t)\\s+([A-Za-z_][A-Za-z_0-9]*)\\s*(?:=\\s*([0-9]+)|\\{\\s*([0-9]+)\\s*\\})\\s*;"));
     static const QRegularExpression loop(QStringLiteral(
         "\\bfor\\s*\\(\\s*(?:const\\s+)?(?:int|auto)\\s+([A-Za-z_][A-Za-z_0-9]*)\\s*:\\s*\\{([^{}]*)\\}\\s*\\)"));
     static const QRegularExpression integer(QStringLiteral("(?<![A-Za-z_0-9.])([0-9]+)(?![A-Za-z_0-9.])"));
@@ -252,8 +252,9 @@ Citations CitedTextNumbers(const QMap<QString, QByteArray> &sources)
         file.code = CodeOnly(QString::fromUtf8(it.value()));
         for (auto m = constant.globalMatch(file.code); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();
-            file.constants.insert(match.captured(1), match.captured(2).toInt());
-            allConstants.insert(match.captured(1), match.captured(2).toInt());
+            const int value = (match.hasCaptured(2) ? match.captured(2) : match.captured(3)).toInt();
+            file.constants.insert(match.captured(1), value);
+            allConstants.insert(match.captured(1), value);
         }
         for (auto m = loop.globalMatch(file.code); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();

@@ -177,6 +177,9 @@ void TstProgramTextFile::citations_data()
     QTest::newRow("named constant")
         << QByteArray("inline constexpr int BadFileText = 408;\nvoid f() { w(PT(BadFileText)); }")
         << QList<int>{408} << QString();
+    QTest::newRow("constant in braces")
+        << QByteArray("static constexpr int kUsageText{414};\nvoid f() { w(PT(kUsageText)); }")
+        << QList<int>{414} << QString();
     QTest::newRow("qualified constant")
         << QByteArray("constexpr int TextSize = 403;\nvoid f() { w(ProgramText(ns::TextSize)); }")
         << QList<int>{403} << QString();

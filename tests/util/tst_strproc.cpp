@@ -223,13 +223,13 @@ private slots:
     {
         QTest::addColumn<qint32>("n");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("0") << 0 << "0 Kb";
-        QTest::newRow("1") << 1 << "1 Kb";
-        QTest::newRow("1024") << 1024 << "1 Kb";
-        QTest::newRow("1025") << 1025 << "2 Kb";
-        QTest::newRow("limit") << 2027520 << "1,980 Kb";
-        QTest::newRow("limit + 1") << 2027521 << "1,981 Kb";
-        QTest::newRow("largest") << std::numeric_limits<qint32>::max() << "2,097,152 Kb";
+        QTest::newRow("0") << 0 << "0 KB";
+        QTest::newRow("1") << 1 << "1 KB";
+        QTest::newRow("1024") << 1024 << "1 KB";
+        QTest::newRow("1025") << 1025 << "2 KB";
+        QTest::newRow("limit") << 2027520 << "1,980 KB";
+        QTest::newRow("limit + 1") << 2027521 << "1,981 KB";
+        QTest::newRow("largest") << std::numeric_limits<qint32>::max() << "2,097,152 KB";
     }
     void formatKb()
     {
@@ -248,8 +248,8 @@ private slots:
         QTest::newRow("zero") << 0 << false << "0 bytes" << "0 bytes";
         QTest::newRow("zero german") << 0 << true << "0 Bytes" << "0 Bytes";
         QTest::newRow("1024 no bracket") << 1024 << false << "1,024 bytes" << "1,024 bytes";
-        QTest::newRow("1025 german") << 1025 << true << "1,025 Bytes" << "1,025 Bytes (2 Kb)";
-        QTest::newRow("limit") << 2027520 << false << "2,027,520 bytes" << "2,027,520 bytes (1,980 Kb)";
+        QTest::newRow("1025 german") << 1025 << true << "1,025 Bytes" << "1,025 Bytes (2 KB)";
+        QTest::newRow("limit") << 2027520 << false << "2,027,520 bytes" << "2,027,520 bytes (1,980 KB)";
     }
     void formatBytesAndKb()
     {
@@ -270,14 +270,14 @@ private slots:
         QTest::newRow("zero") << 0.0 << 2 << "0 bytes";
         QTest::newRow("one") << 1.0 << 2 << "1 bytes";
         QTest::newRow("below 1024, no grouping") << 1023.0 << 2 << "1023 bytes";
-        QTest::newRow("1024") << 1024.0 << 2 << "1.00 Kb";
-        QTest::newRow("one decimal") << 1536.0 << 1 << "1.5 Kb";
-        QTest::newRow("no decimals") << 1536.0 << 0 << "2 Kb";
-        QTest::newRow("Kb") << 1000000.0 << 2 << "976.56 Kb";
-        QTest::newRow("just below 1 Mb") << 1048575.0 << 2 << "1,024.00 Kb";
-        QTest::newRow("1 Mb") << 1048576.0 << 2 << "1.00 Mb";
-        QTest::newRow("appended file limit") << 2027520.0 << 2 << "1.93 Mb";
-        QTest::newRow("grouped Mb") << 5368709120.0 << 2 << "5,120.00 Mb";
+        QTest::newRow("1024") << 1024.0 << 2 << "1.00 KB";
+        QTest::newRow("one decimal") << 1536.0 << 1 << "1.5 KB";
+        QTest::newRow("no decimals") << 1536.0 << 0 << "2 KB";
+        QTest::newRow("Kb") << 1000000.0 << 2 << "976.56 KB";
+        QTest::newRow("just below 1 MB") << 1048575.0 << 2 << "1,024.00 KB";
+        QTest::newRow("1 MB") << 1048576.0 << 2 << "1.00 MB";
+        QTest::newRow("appended file limit") << 2027520.0 << 2 << "1.93 MB";
+        QTest::newRow("grouped MB") << 5368709120.0 << 2 << "5,120.00 MB";
     }
     void formatByteSize()
     {
@@ -291,8 +291,8 @@ private slots:
     void sizesFollowLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(StrProc::FormatBytesAndKb(2027520, true), QStringLiteral("2.027.520 Bytes (1.980 Kb)"));
-        QCOMPARE(StrProc::FormatByteSize(1048576, 2), QStringLiteral("1,00 Mb"));
+        QCOMPARE(StrProc::FormatBytesAndKb(2027520, true), QStringLiteral("2.027.520 Bytes (1.980 KB)"));
+        QCOMPARE(StrProc::FormatByteSize(1048576, 2), QStringLiteral("1,00 MB"));
         QCOMPARE(StrProc::FormatByteSize(1023, 2), QStringLiteral("1023 bytes"));
     }
 

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace EncDecMsg2;
@@ -226,21 +227,34 @@ void tst_RandomnessReport::failedMeasureShowsItsTextAndStoresTheFigure()
 void tst_RandomnessReport::plaintextColumnShowsTitleAndSize_data()
 {
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("language");
     QTest::addColumn<QString>("size");
 
-    QTest::newRow("bytes") << 800 << "800 bytes";
-    QTest::newRow("kilobytes") << 1500 << "1.46 Kb";
-    QTest::newRow("megabytes") << 2144392 << "2.05 Mb";
-    QTest::newRow("too little to measure") << 9 << "9 bytes";
+    QTest::newRow("bytes") << 800 << 0 << "800 bytes";
+    QTest::newRow("kilobytes") << 1500 << 0 << "1.46 KB";
+    QTest::newRow("megabytes") << 2144392 << 0 << "2.05 MB";
+    QTest::newRow("too little to measure") << 9 << 0 << "9 bytes";
+    QTest::newRow("bytes, German") << 800 << 1 << "800 Bytes";
+    QTest::newRow("kilobytes, German") << 1500 << 1 << "1,46 KB";
 }
 
 void tst_RandomnessReport::plaintextColumnShowsTitleAndSize()
 {
     QFETCH(int, count);
+    QFETCH(int, language);
     QFETCH(QString, size);
 
     const QByteArray plaintext = randomBytes(count);
     FakeReport report;
+    const int previous = Language::intLanguage;
+    const QLocale previousLocale;
+    const auto restore = qScopeGuard([&] {
+        Language::intLanguage = previous;
+        QLocale::setDefault(previousLocale);
+    });
+    Language::intLanguage = language;
+    if (language == 1)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ShowPlaintextRandomness(&report, plaintext);
 
     QCOMPARE(report.columnTitle[0], text(53));
@@ -267,7 +281,7 @@ void tst_RandomnessReport::ciphertextColumnIsReadFromTheOutputFile()
 
     QCOMPARE(report.title, text(54) + QStringLiteral(" : ") + path);
     QCOMPARE(report.columnTitle[1], text(54));
-    QCOMPARE(report.size[1], text(403) + QStringLiteral(": 1.46 Kb"));
+    QCOMPARE(report.size[1], text(403) + QStringLiteral(": 1.46 KB"));
     QCOMPARE(dblRandomnessMeasure[1], measured(contents));
     QCOMPARE(report.plotted[1], contents);
     QCOMPARE(dblRandomnessMeasure[0], -1.0);

@@ -15,8 +15,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <atomic>
 #include <cerrno>
@@ -370,6 +374,53 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
         QTRY_COMPARE(viewer.txbText1->toPlainText(), QStringLiteral("changed\nmeanwhile"));
         QCOMPARE(viewer.txbText1->textCursor().position(), 0);
+    }
+
+    // Coming back from another program is no new showing: the file is not
+    // read again and the reader keeps the place.
+    void keepsThePlaceWhenBackFromAnotherProgram()
+    {
+        const QString file = write(QStringLiteral("help.txt"), "line one\nline two");
+        frmView viewer;
+        viewer.ShowFile(file);
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        viewer.txbText1->moveCursor(QTextCursor::End);
+        const int place = viewer.txbText1->textCursor().position();
+        QVERIFY(place > 0);
+        QVERIFY(testfiles::writeFile(file, "changed meanwhile"));
+
+        // Another program becomes active (no window of ours is), then the
+        // viewer again.
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!viewer.isActiveWindow());
+        QApplication::setActiveWindow(&viewer);
+        QVERIFY(viewer.isActiveWindow());
+        QCoreApplication::processEvents();
+        QCOMPARE(viewer.txbText1->toPlainText(), QStringLiteral("line one\nline two"));
+        QCOMPARE(viewer.txbText1->textCursor().position(), place);
+    }
+
+    // The help files' tables and underlines line up: a fixed-width font,
+    // every line of the file one line on screen however narrow the window,
+    // and texts in the chosen language.
+    void fixedWidthFontAndProgramTexts()
+    {
+        frmView viewer;
+        QCOMPARE(viewer.txbText1->font().family(), QStringLiteral("Courier New"));
+        QVERIFY(QFontInfo(viewer.txbText1->font()).fixedPitch());
+        viewer.ShowFile(write(QStringLiteral("table.txt"),
+                              "Name          Size\n" + QByteArray(120, '=') + "\nkey.txt       12\n"));
+        viewer.resize(Twips::ToPixels(4000), Twips::ToPixels(3000));
+        QCoreApplication::processEvents();
+        const QTextDocument *document = viewer.txbText1->document();
+        QCOMPARE(document->blockCount(), 4);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            QCOMPARE(block.layout()->lineCount(), 1);
+        const int language = Language::intLanguage;
+        Language::intLanguage = Language::intGerman;
+        viewer.ShowFile(write(QStringLiteral("help.txt"), "Hilfe"));
+        Language::intLanguage = language;
+        QCOMPARE(viewer.cmdClose->text(), QStringLiteral("Schließen"));
     }
 
     // A file emptied while the viewer is open gives the warning when the
