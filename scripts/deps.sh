@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Sealpost
-# need, and only those that are missing. Does nothing when all are present.
+# need, and only those that are missing (groff-base and bash-completion for the
+# checks of the manual pages and the shell completion). Does nothing when all are present.
 # With --sanitizers it also installs clang and its sanitizer and libFuzzer
 # runtimes, for the sanitizer build and the fuzz targets.
 set -euo pipefail
@@ -12,6 +13,7 @@ packages=(
     fonts-liberation2 qt6-translations-l10n
     python3
     dpkg-dev binutils
+    groff-base bash-completion
 )
 if [ "${1:-}" = "--sanitizers" ]; then
     packages+=(clang libclang-rt-dev)

@@ -10,7 +10,7 @@
 # The targets are built with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/sanitize-build.sh installs what is
 # missing). A search starts from fuzz/corpus/TARGET and
-# fuzz/regressions/TARGET, and keeps what it finds under
+# fuzz/regressions/TARGET (and the test-vector kit, see kit_seeds), and keeps what it finds under
 # fuzz/findings/TARGET (ignored by git): new inputs in corpus/, failing
 # ones as crash-*, leak-*, timeout-* or oom-*. An input that made a target
 # fail belongs in fuzz/regressions/TARGET once the fault is fixed.
@@ -43,9 +43,26 @@ build_targets() {
     source scripts/sanitizer-options.sh
 }
 
+# The targets that read a whole received file also start from the bodies of
+# the test-vector kit (tests/vectors/*.vec: the body follows the first empty
+# line). Prints the folder they are put in, or nothing for another target.
+kit_seeds() {
+    case "$1" in
+    message_file | armor) ;;
+    *) return 0 ;;
+    esac
+    local dir="fuzz/findings/kit-seeds" f
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    for f in tests/vectors/*.vec; do
+        sed '1,/^$/d' "$f" >"$dir/$(basename "$f" .vec)"
+    done
+    echo "$dir"
+}
+
 inputs_of() {
     local t="$1" d
-    for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
+    for d in "fuzz/corpus/$t" "fuzz/regressions/$t" $(kit_seeds "$t"); do
         [ -d "$d" ] && find "$d" -type f | sort
     done
 }
@@ -90,7 +107,9 @@ case "${1:-}" in
     findings="fuzz/findings/$t"
     mkdir -p "$findings/corpus"
     seeds=()
-    for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do [ -d "$d" ] && seeds+=("$d"); done
+    for d in "fuzz/corpus/$t" "fuzz/regressions/$t" $(kit_seeds "$t"); do
+        [ -d "$d" ] && seeds+=("$d")
+    done
     "$build/bin/fuzz_$t" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$findings/" "$@" "$findings/corpus" "${seeds[@]}"
     ;;

@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 
 #include "app/frmMainDesign.h"
+#include "engine/TextFileCheck.h"
 #include "engine/WorkFolder.h"
 #include "files/FileProc.h"
 #include "files/IsTextFileFns.h"
@@ -22,20 +23,6 @@ namespace {
 void Warn(QWidget *owner, const QString &title, const QString &text)
 {
     platform::messageBox(owner, title, text, platform::Buttons::Ok, platform::Icon::Exclamation);
-}
-
-// What follows the path in the warning for a file that is no text to load.
-QString NotLoadedReason(qint16 code)
-{
-    switch (code) {
-    case IsTextFileFns::NotText: return PT(395);
-    case IsTextFileFns::RtfDocument: return PT(398);
-    case IsTextFileFns::WideText: return PT(392);
-    case IsTextFileFns::NameEmpty: return PT(111);
-    case IsTextFileFns::TooShort:
-    case IsTextFileFns::FileEmpty: return PT(393);
-    default: return code < 0 ? PT(397) : QString();
-    }
 }
 
 // Line breaks as the text box holds them. The file's last line break ends
@@ -118,15 +105,10 @@ void frmMain::LoadTextFile(const QString &path)
                        0);
         return;
     }
-    quint8 firstNonText = 0;
-    qint32 position = 0;
-    double percentage = 0;
-    bool utf8 = false;
-    const qint16 code = IsTextFileFns::IsTextFile(path, 16384, firstNonText, position, 1.0,
-                                                  percentage, utf8, true);
+    const EncDecMsg2::TextFileCheck check = EncDecMsg2::CheckTextFile(path);
     const QString title = cmdLoadSaveTextbox[0]->text();
-    if (code < 1 || code > 3) {
-        Warn(this, title, path + QLatin1Char('\n') + NotLoadedReason(code));
+    if (!check.loadable) {
+        Warn(this, title, path + QLatin1Char('\n') + check.reason);
         return;
     }
     QByteArray bytes;

@@ -7,17 +7,101 @@
 
 #include "platform/ProcessHardening.h"
 #include "platform/QtServices.h"
+#include "text/Language.h"
 #include "util/StrProc.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+// Program texts for the command line, in the language the window was last
+// used in; English when they cannot be read.
+void LoadTexts(bool english)
+{
+    if (!Language::LoadProgramText(QStringLiteral("slp.dat")))
+        return;
+    Language::intLanguage = 0;
+    if (english)
+        return;
+    Language::RecordProgramIdentity(QStringLiteral("SLP"), Language::ProgramText(310));
+    Language::intLanguage = Language::GetSavedLanguage() == 1 ? 1 : 0;
+}
+
+void SetUp(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(Language::ProgramText(487));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+void PrintError(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+// Whether the command line asks for the help or the version, which are
+// answered without the window system: they work where no display is.
+bool AsksForHelpOrVersion(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--") == 0)
+            return false;
+        for (const char *option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(arg, option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // Keys and plaintext must never reach a core file.
     platform::DisableCoreDumps();
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("sealpost"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(SEALPOST_VERSION));
+        LoadTexts(true);
+        QCommandLineParser parser;
+        SetUp(parser);
+        // Prints the help or the version and ends the process.
+        parser.process(core);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
+    QApplication::setApplicationVersion(QStringLiteral(SEALPOST_VERSION));
+
+    // The window system's own options are gone from the arguments by now;
+    // what is left must be ours. A file to open is not taken yet.
+    {
+        LoadTexts(false);
+        QCommandLineParser parser;
+        SetUp(parser);
+        const bool parsed = parser.parse(QCoreApplication::arguments());
+        if (!parsed || !parser.positionalArguments().isEmpty()) {
+            PrintError(QStringLiteral("sealpost: ")
+                       + (parsed ? Language::ProgramText(488) + QLatin1Char(' ')
+                                       + parser.positionalArguments().constFirst()
+                                 : parser.errorText())
+                       + QLatin1Char('\n') + Language::ProgramText(489));
+            return ExitUsage;
+        }
+    }
+
     // Work folders of runs that were killed are wiped before anything else.
     EncDecMsg2::RemoveStaleWorkFolders();
     // A signal that ends the program mid-run wipes the run's work folder and

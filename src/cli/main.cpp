@@ -2,17 +2,23 @@
 // rules, limits, file format and program texts as the window; messages go to
 // standard error, the decrypted message to standard output.
 //
-// Exit codes: 0 done; 2 usage, or a key or input that breaks the rules;
-// 3 wrong key; 4 not a message file, damaged or truncated; 5 a file (or
-// standard output) that cannot be read or written; 6 digest mismatch not
-// accepted; 130 interrupted while the key was asked for.
+// Exit codes: 0 done; 1 failed for another reason (out of memory, a cipher or
+// compression failure that is neither a wrong key nor damage); 2 usage, or a
+// key or input that breaks the rules; 3 wrong key; 4 not a message file,
+// damaged or truncated; 5 a file (or standard output) that cannot be read or
+// written; 6 digest mismatch not accepted; 130 interrupted while the key was
+// asked for.
 
 #include "cli/CliMessages.h"
 #include "cli/CliWindow.h"
+#include "cli/CommandLine.h"
 #include "cli/KeyInput.h"
 #include "cli/NewOutputFile.h"
 #include "engine/EncDecMsg2.h"
+#include "engine/TextFileCheck.h"
 #include "engine/WorkFolder.h"
+#include "files/FileProc.h"
+#include "files/IsTextFileFns.h"
 #include "keys/CRC.h"
 #include "platform/ProcessHardening.h"
 #include "text/Language.h"
@@ -20,20 +26,22 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 enum ExitCode {
     ExitDone = 0,
+    ExitFailed = 1,
     ExitUsage = 2,
     ExitWrongKey = 3,
     ExitBadMessage = 4,
@@ -46,19 +54,35 @@ QString PT(int number)
     return Language::ProgramText(number);
 }
 
+// Message files are never larger than this; a message text read from a file
+// or standard input is cut off one byte past it, which is refused as too long.
+constexpr qint64 kMaxInputBytes = EncDecMsg2::MaxMessageFileSize;
+
 const char *const kSynopsis =
-    "  sealpost-cli encrypt --out FILE [--attach FILE] [--text-file FILE] [--key-file FILE]\n"
-    "  sealpost-cli decrypt --in FILE [--save-dir DIR] [--accept-unverified] [--key-file FILE]\n"
-    "  sealpost-cli checksum [--key-file FILE]\n"
-    "  sealpost-cli --help | -h | --version\n"
+    "  sealpost-cli encrypt -o FILE|- [-t FILE|-] [-a FILE] [-k FILE]\n"
+    "  sealpost-cli decrypt [FILE|-] [-d DIR] [--accept-unverified] [-k FILE]\n"
+    "  sealpost-cli checksum [-k FILE]\n"
+    "  sealpost-cli -h | --help | -V | --version\n"
+    "\n"
+    "  -o, --out FILE         write the encrypted file to FILE (never replaced);\n"
+    "                         - is standard output\n"
+    "  -t, --text-file FILE   read the message from FILE (default: standard input)\n"
+    "  -a, --attach FILE      append FILE to the message\n"
+    "      --in FILE          the message file to decrypt, as FILE after decrypt;\n"
+    "                         without one, or with -, standard input\n"
+    "  -d, --save-dir DIR     save the appended file of the message into DIR\n"
+    "      --accept-unverified  show a message whose digest does not match\n"
+    "  -k, --key-file FILE    take the key from the first line of FILE\n"
+    "  -h, --help             show this help;  -V, --version  show the version\n"
     "\n"
     "  The key comes from the first line of --key-file, else from SEALPOST_KEY\n"
-    "  (cleared once read), else it is asked for on the terminal.\n";
-
-bool AsksForHelp(const QString &argument)
-{
-    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
-}
+    "  (cleared once read), else it is asked for on the terminal.\n"
+    "  A file named - is given as ./-\n"
+    "\n"
+    "  Exit codes: 0 done; 1 failed for another reason; 2 usage, or a key or\n"
+    "  input that breaks the rules; 3 wrong key; 4 not a message file, damaged\n"
+    "  or truncated; 5 a file that cannot be read or written; 6 digest mismatch\n"
+    "  not accepted; 130 interrupted at the key prompt.\n";
 
 QString Usage()
 {
@@ -68,101 +92,59 @@ QString Usage()
     return usage + QLatin1Char('\n') + QString::fromLatin1(kSynopsis);
 }
 
-int UsageError()
+// One line that names the misuse, one that points to the help.
+int UsageError(const QString &what)
 {
-    const QString usage = Usage();
-    cli::PrintError(usage.endsWith(QLatin1Char('\n')) ? usage.chopped(1) : usage);
+    cli::PrintError(QStringLiteral("sealpost-cli: ") + what + QLatin1Char('\n') + PT(479));
     return ExitUsage;
 }
 
-// The command line: one command, then options. An option's value follows it
-// as the next argument or after "=". "--help" or "-h" in place of an option
-// asks for the usage.
-struct CommandLine {
-    QString command;
-    QHash<QString, QString> values;
-    bool acceptUnverified = false;
-    bool help = false;
-};
-
-bool ParseCommandLine(const QStringList &args, CommandLine &line)
+int UsageError(const cli::UsageProblem &problem)
 {
-    if (args.size() < 2)
-        return false;
-    line.command = args.at(1);
-    static const QStringList withValue = {QStringLiteral("--out"), QStringLiteral("--attach"),
-                                          QStringLiteral("--text-file"), QStringLiteral("--in"),
-                                          QStringLiteral("--save-dir"),
-                                          QStringLiteral("--key-file")};
-    QStringList allowed = {QStringLiteral("--key-file")};
-    if (line.command == QLatin1String("encrypt"))
-        allowed << QStringLiteral("--out") << QStringLiteral("--attach")
-                << QStringLiteral("--text-file");
-    else if (line.command == QLatin1String("decrypt"))
-        allowed << QStringLiteral("--in") << QStringLiteral("--save-dir")
-                << QStringLiteral("--accept-unverified");
-    else if (line.command != QLatin1String("checksum"))
-        return false;
+    using cli::UsageProblem;
+    switch (problem.kind) {
+    case UsageProblem::NoCommand: return UsageError(PT(478));
+    case UsageProblem::UnknownCommand: return UsageError(PT(477).arg(problem.subject));
+    case UsageProblem::UnknownOption: return UsageError(PT(470).arg(problem.subject));
+    case UsageProblem::MissingValue: return UsageError(PT(471).arg(problem.subject));
+    case UsageProblem::UnexpectedValue:
+        return UsageError(PT(472).arg(problem.subject));
+    case UsageProblem::GivenTwice: return UsageError(PT(473).arg(problem.subject));
+    case UsageProblem::NotForCommand:
+        return UsageError(PT(474).arg(problem.subject, problem.detail));
+    case UsageProblem::MissingOption:
+        return UsageError(PT(475).arg(problem.subject, problem.detail));
+    case UsageProblem::UnexpectedArgument:
+        return UsageError(PT(476).arg(problem.subject));
+    case UsageProblem::None: break;
+    }
+    return ExitDone;
+}
 
-    for (qsizetype i = 2; i < args.size(); ++i) {
-        QString option = args.at(i);
-        QString value;
-        bool hasInlineValue = false;
-        const qsizetype eq = option.indexOf(QLatin1Char('='));
-        if (option.startsWith(QLatin1String("--")) && eq > 0) {
-            value = option.mid(eq + 1);
-            option = option.left(eq);
-            hasInlineValue = true;
-        }
-        if (!hasInlineValue && AsksForHelp(option)) {
-            line.help = true;
-            return true;
-        }
-        if (!allowed.contains(option))
-            return false;
-        if (!withValue.contains(option)) {
-            if (hasInlineValue)
-                return false;
-            line.acceptUnverified = true;
+// Standard input and output as the process found them. A closed one is
+// replaced by /dev/null at once, so that no file the run opens can take its
+// number and be read or written as if it were the channel; the run then
+// refuses to use it.
+bool gStandardInputClosed = false;
+bool gStandardOutputClosed = false;
+
+void HoldStandardChannels()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
             continue;
+        // The lowest free number is the one just found closed.
+        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (held != fd) {
+            // Without /dev/null nothing can hold the number: end before any
+            // file can land on it.
+            ::_exit(ExitFileError);
         }
-        if (!hasInlineValue) {
-            if (i + 1 >= args.size())
-                return false;
-            value = args.at(++i);
-        }
-        if (value.isEmpty() || line.values.contains(option))
-            return false;
-        line.values.insert(option, value);
+        if (fd == STDIN_FILENO)
+            gStandardInputClosed = true;
+        else if (fd == STDOUT_FILENO)
+            gStandardOutputClosed = true;
     }
-    if (line.command == QLatin1String("encrypt") && !line.values.contains(QStringLiteral("--out")))
-        return false;
-    if (line.command == QLatin1String("decrypt") && !line.values.contains(QStringLiteral("--in")))
-        return false;
-    return true;
-}
-
-// Text as the window would hold it: UTF-8 when it is valid UTF-8, otherwise
-// one character per byte, so that no byte is lost. A byte-order mark is not text.
-QString DecodeText(QByteArray bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
-}
-
-bool ReadAll(QFile &file, QByteArray &bytes, QString &error)
-{
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 QString SystemError(int error)
@@ -176,19 +158,21 @@ bool WriteOut(const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
-    while (left > 0) {
+    int error = gStandardOutputClosed ? EBADF : 0;
+    while (left > 0 && !error) {
         const ssize_t n = ::write(STDOUT_FILENO, data, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            cli::PrintError(PT(428)
-                            + QLatin1Char('\n') + SystemError(n < 0 ? errno : EIO));
-            return false;
+            error = n < 0 ? errno : EIO;
+            break;
         }
         data += n;
         left -= static_cast<size_t>(n);
     }
-    return true;
+    if (error)
+        cli::PrintError(PT(428) + QLatin1Char('\n') + SystemError(error));
+    return !error;
 }
 
 int WriteOrFail(const QByteArray &bytes)
@@ -210,18 +194,197 @@ void Wipe(QString &text)
     cli::WipeKey(text);
 }
 
+bool IsStandardChannel(const QString &value)
+{
+    return value == QLatin1String("-");
+}
+
+// Reads a descriptor to its end, at most `limit` + 1 bytes: one more than
+// that tells a text too long. The buffer is wiped on failure: it may hold the
+// message. Returns 0 or the errno value.
+int ReadToEnd(int fd, QByteArray &bytes, qint64 limit)
+{
+    bytes.clear();
+    bytes.reserve(64 * 1024);
+    char chunk[16 * 1024];
+    int error = 0;
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            Wipe(bytes);
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    sodium_memzero(chunk, sizeof chunk);
+    return error;
+}
+
+// What a file named on the command line is for: the refusal of a folder or a
+// device says what it cannot be used as.
+enum class Use { Attachment, Other };
+
+// A file named on the command line, checked before any work is done: it
+// exists, it can be read, and it is a file or a pipe (a pipe is read to its
+// end, as "--key-file <(...)" hands it over); a folder or a device is refused.
+// Returns ExitDone or the exit code of the refusal, which names the file.
+int CheckUserFile(const QString &path, Use use)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + SystemError(errno));
+        return ExitFileError;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        cli::PrintError(PT(use == Use::Attachment ? 416 : 417) + QLatin1Char('\n') + path);
+        return ExitUsage;
+    }
+    // A pipe is not opened here: that would meet its writer early.
+    if (S_ISREG(st.st_mode)) {
+        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n')
+                            + SystemError(errno));
+            return ExitFileError;
+        }
+        ::close(fd);
+    }
+    return ExitDone;
+}
+
+// The text-file check of the window's text loading: an ordinary file that is
+// not plain text (a binary file, RTF, UTF-16) is refused with the window's
+// words rather than read as garbled letters.
+int CheckTextFile(const QString &path)
+{
+    qint64 size = 0;
+    if (FileProc::KindOfPath(path, size) != FileProc::PathKind::RegularFile)
+        return ExitDone;
+    if (size == 0) {
+        cli::PrintError(PT(50) + QLatin1Char('\n') + path);
+        return ExitUsage;
+    }
+    const EncDecMsg2::TextFileCheck check = EncDecMsg2::CheckTextFile(path);
+    if (check.loadable)
+        return ExitDone;
+    cli::PrintError(path + QLatin1Char('\n') + check.reason);
+    const qint16 code = check.code;
+    return code < 0 && code != IsTextFileFns::FileEmpty && code != IsTextFileFns::TooShort
+               ? ExitFileError
+               : ExitUsage;
+}
+
+// Everything that can be refused before a key is asked for or a work folder
+// is made: "-" where it means nothing, a terminal where bytes of a message
+// file would go, closed channels, and the user's files.
+int CheckBeforeRun(const cli::CommandLine &line)
+{
+    using cli::Command;
+    const std::pair<const QString *, const char *> noDash[] = {
+        {&line.attach, "--attach"}, {&line.keyFile, "--key-file"}, {&line.saveDir, "--save-dir"}};
+    for (const auto &[value, option] : noDash) {
+        if (IsStandardChannel(*value))
+            return UsageError(PT(485).arg(QLatin1String(option)));
+    }
+
+    bool readsStandardInput = false;
+    if (line.command == Command::Encrypt) {
+        readsStandardInput = line.textFile.isEmpty() || IsStandardChannel(line.textFile);
+        if (IsStandardChannel(line.out)) {
+            if (gStandardOutputClosed) {
+                cli::PrintError(PT(428) + QLatin1Char('\n') + SystemError(EBADF));
+                return ExitFileError;
+            }
+            if (::isatty(STDOUT_FILENO)) {
+                cli::PrintError(PT(480));
+                return ExitUsage;
+            }
+        }
+    } else if (line.command == Command::Decrypt) {
+        readsStandardInput = line.in.isEmpty() || IsStandardChannel(line.in);
+        if (readsStandardInput && !gStandardInputClosed && ::isatty(STDIN_FILENO)) {
+            cli::PrintError(PT(484));
+            return ExitUsage;
+        }
+    }
+    if (readsStandardInput && gStandardInputClosed) {
+        cli::PrintError(PT(486));
+        return ExitUsage;
+    }
+
+    if (!line.keyFile.isEmpty()) {
+        if (const int code = CheckUserFile(line.keyFile, Use::Other))
+            return code;
+    }
+    if (!line.in.isEmpty() && !IsStandardChannel(line.in)) {
+        if (const int code = CheckUserFile(line.in, Use::Other))
+            return code;
+    }
+    if (!line.textFile.isEmpty() && !IsStandardChannel(line.textFile)) {
+        if (const int code = CheckUserFile(line.textFile, Use::Other))
+            return code;
+        if (const int code = CheckTextFile(line.textFile))
+            return code;
+    }
+    if (!line.attach.isEmpty()) {
+        if (const int code = CheckUserFile(line.attach, Use::Attachment))
+            return code;
+    }
+    if (!line.saveDir.isEmpty()) {
+        const QFileInfo dir(line.saveDir);
+        if (!dir.isDir()) {
+            cli::PrintError(PT(dir.exists() ? 418 : 415) + QLatin1Char(' ')
+                            + dir.absoluteFilePath());
+            return ExitFileError;
+        }
+    }
+    return ExitDone;
+}
+
+// Asks for the key on the terminal; a new key for encryption is asked twice,
+// and two different answers are refused.
+int PromptForKey(bool confirm, QString &raw)
+{
+    if (!cli::PromptForKey(PT(413), raw)) {
+        cli::PrintError(PT(412));
+        return ExitUsage;
+    }
+    if (!confirm)
+        return ExitDone;
+    QString again;
+    const bool asked = cli::PromptForKey(PT(481), again);
+    QString first = cli::TidyKey(raw);
+    QString second = cli::TidyKey(again);
+    const bool same = asked && first == second;
+    cli::WipeKey(again);
+    cli::WipeKey(first);
+    cli::WipeKey(second);
+    if (!same) {
+        cli::WipeKey(raw);
+        cli::PrintError(PT(482));
+        return ExitUsage;
+    }
+    return ExitDone;
+}
+
 // Takes the key from the key file, SEALPOST_KEY or the terminal, in this
 // order, and checks it against the key rules. The variable leaves the
 // environment whether or not it is used. Returns ExitDone or the exit code of
 // the failure.
-int ObtainKey(const CommandLine &line, QString &key)
+int ObtainKey(const cli::CommandLine &line, QString &key)
 {
     QString fromEnvironment;
     const bool environmentHasKey = cli::TakeKeyFromEnvironment(fromEnvironment);
     QString raw;
-    if (line.values.contains(QStringLiteral("--key-file"))) {
+    if (!line.keyFile.isEmpty()) {
         cli::WipeKey(fromEnvironment);
-        const QString path = line.values.value(QStringLiteral("--key-file"));
+        const QString &path = line.keyFile;
         QString error;
         bool othersCanRead = false;
         if (!cli::ReadKeyFile(path, raw, error, othersCanRead)) {
@@ -229,13 +392,11 @@ int ObtainKey(const CommandLine &line, QString &key)
             return ExitFileError;
         }
         if (othersCanRead)
-            cli::PrintError(PT(429)
-                            + QLatin1Char(' ') + path);
+            cli::PrintError(PT(429) + QLatin1Char(' ') + path);
     } else if (environmentHasKey) {
         raw.swap(fromEnvironment);
-    } else if (!cli::PromptForKey(PT(413), raw)) {
-        cli::PrintError(PT(412));
-        return ExitUsage;
+    } else if (const int code = PromptForKey(line.command == cli::Command::Encrypt, raw)) {
+        return code;
     }
     key = cli::TidyKey(raw);
     cli::WipeKey(raw);
@@ -251,83 +412,147 @@ int ExitFor(EncDecMsg2::Outcome outcome)
 {
     using EncDecMsg2::Outcome;
     switch (outcome) {
-    case Outcome::Done:
-        return ExitDone;
-    case Outcome::Refused:
-        return ExitUsage;
-    case Outcome::WrongKey:
-        return ExitWrongKey;
-    case Outcome::BadMessage:
-        return ExitBadMessage;
-    case Outcome::Unverified:
-        return ExitUnverified;
-    case Outcome::FileError:
-    case Outcome::Failed:
-        break;
+    case Outcome::Done: return ExitDone;
+    case Outcome::Refused: return ExitUsage;
+    case Outcome::WrongKey: return ExitWrongKey;
+    case Outcome::BadMessage: return ExitBadMessage;
+    case Outcome::Unverified: return ExitUnverified;
+    case Outcome::FileError: return ExitFileError;
+    case Outcome::Failed: break;
     }
-    return ExitFileError;
+    return ExitFailed;
 }
 
-int Encrypt(const CommandLine &line, const QString &key)
+// The message text of an encrypt command, from --text-file or standard input.
+int ReadMessageText(const cli::CommandLine &line, QString &text)
+{
+    QByteArray bytes;
+    const bool fromFile = !line.textFile.isEmpty() && !IsStandardChannel(line.textFile);
+    int error = 0;
+    if (fromFile) {
+        // Opened to wait for its writer: a pipe named here is meant to be read.
+        int fd;
+        do {
+            fd = ::open(QFile::encodeName(line.textFile).constData(),
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        error = fd < 0 ? errno : ReadToEnd(fd, bytes, kMaxInputBytes);
+        if (fd >= 0)
+            ::close(fd);
+        if (error) {
+            cli::PrintError(PT(47) + QLatin1Char(' ') + line.textFile + QLatin1Char('\n')
+                            + SystemError(error));
+            return ExitFileError;
+        }
+    } else {
+        // Someone typing the message is told how to end it.
+        if (::isatty(STDIN_FILENO))
+            cli::PrintError(PT(483));
+        if ((error = ReadToEnd(STDIN_FILENO, bytes, kMaxInputBytes))) {
+            cli::PrintError(PT(47) + QLatin1Char('\n') + SystemError(error));
+            return ExitFileError;
+        }
+    }
+    if (bytes.size() > kMaxInputBytes) {
+        Wipe(bytes);
+        cli::PrintError(PT(EncDecMsg2::TextTooLongText));
+        return ExitUsage;
+    }
+    // UTF-8 when it is valid UTF-8, else the Windows code page, as the window
+    // reads a text file: no byte is lost.
+    text = IsTextFileFns::DecodeText(bytes);
+    Wipe(bytes);
+    return ExitDone;
+}
+
+// Copies the finished message file from the scratch file it was written to
+// onto standard output.
+bool CopyToStandardOutput(int fd)
+{
+    struct stat st {};
+    const int error = ::fstat(fd, &st) != 0 ? errno : st.st_size > kMaxInputBytes ? EFBIG : 0;
+    if (error) {
+        cli::PrintError(PT(47) + QLatin1Char('\n') + SystemError(error));
+        return false;
+    }
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got),
+                                  static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            cli::PrintError(PT(47) + QLatin1Char('\n') + SystemError(n < 0 ? errno : EIO));
+            return false;
+        }
+        got += n;
+    }
+    return WriteOut(bytes);
+}
+
+int Encrypt(const cli::CommandLine &line, const QString &key)
 {
     cli::CliWindow window;
     window.encryptMode = true;
     window.key = key;
 
-    const QString out = QFileInfo(line.values.value(QStringLiteral("--out"))).absoluteFilePath();
     // The window asks before replacing an output file; here nobody can be
     // asked, so an existing file is left alone. The name is claimed before
-    // the message is read, which may take long on standard input.
+    // the message is read, which may take long on standard input. Standard
+    // output gets the file only once it is whole: the engine writes it into
+    // a file in memory first.
+    const bool toStandardOutput = IsStandardChannel(line.out);
     cli::NewOutputFile output;
-    if (const int error = output.create(out)) {
-        if (error == EEXIST)
-            cli::PrintError(PT(410) + QLatin1Char('\n') + out);
-        else
-            cli::PrintError(PT(32) + QLatin1Char('\n') + out + QStringLiteral(": ")
-                            + SystemError(error));
-        return ExitFileError;
+    int outputFd = -1;
+    QString out;
+    if (toStandardOutput) {
+        outputFd = ::memfd_create("sealpost-cli output", MFD_CLOEXEC);
+        if (outputFd < 0) {
+            cli::PrintError(PT(32) + QLatin1Char('\n') + SystemError(errno));
+            return ExitFileError;
+        }
+        out = line.out;
+    } else {
+        out = QFileInfo(line.out).absoluteFilePath();
+        if (const int error = output.create(out)) {
+            if (error == EEXIST)
+                cli::PrintError(PT(410) + QLatin1Char('\n') + out);
+            else
+                cli::PrintError(PT(32) + QLatin1Char('\n') + out + QStringLiteral(": ")
+                                + SystemError(error));
+            return ExitFileError;
+        }
+        outputFd = output.descriptor();
     }
+    const auto closeScratch = qScopeGuard([&] {
+        if (toStandardOutput)
+            ::close(outputFd);
+    });
     window.files[1] = out;
 
-    if (line.values.contains(QStringLiteral("--attach"))) {
-        const QFileInfo attach(line.values.value(QStringLiteral("--attach")));
+    if (!line.attach.isEmpty()) {
+        const QFileInfo attach(line.attach);
         if (attach.isFile() && attach.size() == 0) {
-            cli::PrintError(PT(50) + QLatin1Char('\n') + attach.absoluteFilePath());
+            cli::PrintError(PT(50) + QLatin1Char('\n') + line.attach);
             return ExitUsage;
         }
         window.files[0] = attach.absoluteFilePath();
     }
 
-    QByteArray bytes;
-    QString error;
-    if (line.values.contains(QStringLiteral("--text-file"))) {
-        const QString path = line.values.value(QStringLiteral("--text-file"));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || !ReadAll(file, bytes, error)) {
-            if (error.isEmpty())
-                error = file.errorString();
-            cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + error);
-            return ExitFileError;
-        }
-    } else {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly) || !ReadAll(in, bytes, error)) {
-            cli::PrintError(PT(47) + QLatin1Char('\n') + error);
-            return ExitFileError;
-        }
-    }
-    window.text = DecodeText(bytes);
-    Wipe(bytes);
+    if (const int code = ReadMessageText(line, window.text))
+        return code;
 
-    const EncDecMsg2::Outcome outcome = EncDecMsg2::EncryptMessage(window, output.descriptor());
+    const EncDecMsg2::Outcome outcome = EncDecMsg2::EncryptMessage(window, outputFd);
     window.key.clear();
     Wipe(window.text);
     if (outcome != EncDecMsg2::Outcome::Done)
         return ExitFor(outcome);
+    if (toStandardOutput)
+        return CopyToStandardOutput(outputFd) ? ExitDone : ExitFileError;
     if (const int error = output.keep()) {
         if (error == ENOENT)
-            cli::PrintError(PT(430)
-                            + QLatin1Char('\n') + out);
+            cli::PrintError(PT(430) + QLatin1Char('\n') + out);
         else
             cli::PrintError(PT(86) + QLatin1Char(' ') + QFileInfo(out).absolutePath()
                             + QStringLiteral(":\n") + SystemError(error));
@@ -336,22 +561,19 @@ int Encrypt(const CommandLine &line, const QString &key)
     return ExitDone;
 }
 
-int Decrypt(const CommandLine &line, const QString &key, cli::CliMessages &messages)
+int Decrypt(const cli::CommandLine &line, const QString &key, cli::CliMessages &messages)
 {
     cli::CliWindow window;
     window.encryptMode = false;
     window.key = key;
-    window.files[0] = QFileInfo(line.values.value(QStringLiteral("--in"))).absoluteFilePath();
+    // The engine reads standard input through its name; it reads a pipe to
+    // its end, at most one byte past the largest message file.
+    window.files[0] = line.in.isEmpty() || IsStandardChannel(line.in)
+                          ? QStringLiteral("/dev/stdin")
+                          : QFileInfo(line.in).absoluteFilePath();
     messages.acceptUnverified = line.acceptUnverified;
-
-    if (line.values.contains(QStringLiteral("--save-dir"))) {
-        const QFileInfo dir(line.values.value(QStringLiteral("--save-dir")));
-        if (!dir.isDir()) {
-            cli::PrintError(PT(415) + QLatin1Char(' ') + dir.absoluteFilePath());
-            return ExitFileError;
-        }
-        window.saveDir = dir.absoluteFilePath();
-    }
+    if (!line.saveDir.isEmpty())
+        window.saveDir = QFileInfo(line.saveDir).absoluteFilePath();
 
     // The message goes out as soon as it is decrypted, before the appended
     // file is saved: a file that cannot be saved does not cost the message.
@@ -383,6 +605,7 @@ int main(int argc, char *argv[])
 {
     // Keys and plaintext must never reach a core file.
     platform::DisableCoreDumps();
+    HoldStandardChannels();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sealpost-cli"));
 
@@ -391,15 +614,16 @@ int main(int argc, char *argv[])
     replacement.messageBox = &messages;
     platform::install(replacement);
 
-    const QStringList args = QCoreApplication::arguments();
-    const bool asksForVersion = args.size() == 2 && args.at(1) == QLatin1String("--version");
-    if (asksForVersion || (args.size() == 2 && AsksForHelp(args.at(1)))) {
+    cli::CommandLine line;
+    const cli::UsageProblem problem =
+        cli::ParseCommandLine(QCoreApplication::arguments().mid(1), line);
+    if (problem.kind == cli::UsageProblem::None && (line.help || line.version)) {
         // Without a key or a run, in English; the texts are needed only to
         // report a failed write.
         if (Language::LoadProgramText(QStringLiteral("slp.dat")))
             Language::intLanguage = 0;
-        return WriteOrFail(asksForVersion ? QByteArrayLiteral("sealpost-cli " SEALPOST_VERSION "\n")
-                                          : Usage().toUtf8());
+        return WriteOrFail(line.help ? Usage().toUtf8()
+                                     : QByteArrayLiteral("sealpost-cli " SEALPOST_VERSION "\n"));
     }
 
     // Program texts in the language the window was last used in.
@@ -412,27 +636,22 @@ int main(int argc, char *argv[])
     // Work folders of runs that were killed are wiped before anything else.
     EncDecMsg2::RemoveStaleWorkFolders();
 
-    CommandLine line;
-    if (!ParseCommandLine(args, line))
-        return UsageError();
-    if (line.help) {
-        // The same usage as "sealpost-cli --help" gives.
-        Language::intLanguage = 0;
-        return WriteOrFail(Usage().toUtf8());
-    }
+    if (problem.kind != cli::UsageProblem::None)
+        return UsageError(problem);
+    if (const int code = CheckBeforeRun(line))
+        return code;
 
     QString key;
-    const int keyResult = ObtainKey(line, key);
-    if (keyResult != ExitDone)
-        return keyResult;
+    if (const int code = ObtainKey(line, key))
+        return code;
 
     // From here on an interrupt or termination wipes what the run has
     // written before the process ends.
     const cli::EndingSignalsCaught endingSignals;
     int result;
-    if (line.command == QLatin1String("checksum"))
+    if (line.command == cli::Command::Checksum)
         result = WriteOrFail(QByteArray::number(CRC::KeyChecksum(key)) + '\n');
-    else if (line.command == QLatin1String("encrypt"))
+    else if (line.command == cli::Command::Encrypt)
         result = Encrypt(line, key);
     else
         result = Decrypt(line, key, messages);

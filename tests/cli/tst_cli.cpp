@@ -1,6 +1,8 @@
-// The built sealpost-cli as a whole process: commands, key sources, line
+// The built sealpost-cli as a whole process (and the command line of the
+// window program): commands, key sources, line
 // breaks, exit codes and messages on standard error.
 
+#include "cli/CommandLine.h"
 #include "engine/EncDecMsg2.h"
 #include "keys/CRC.h"
 #include "support/MessageTestSupport.h"
@@ -49,6 +51,99 @@ QString PT(int n)
     return Language::ProgramText(n);
 }
 
+// A pseudo-terminal that becomes the tool's controlling terminal (/dev/tty)
+// and, when asked, its standard input or output as well; the test types on
+// it and reads what the terminal shows.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        m_name = ::ptsname(m_master);
+        m_terminal = ::open(m_name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_terminal >= 0)
+            ::close(m_terminal);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isOpen() const { return m_terminal >= 0; }
+    // The terminal's settings; the test reads its echo flag.
+    termios settings() const
+    {
+        termios t {};
+        ::tcgetattr(m_terminal, &t);
+        return t;
+    }
+
+    // Makes the terminal the controlling terminal of the process about to
+    // start, and its standard input and/or output.
+    void attach(QProcess &process, bool asInput, bool asOutput) const
+    {
+        const QByteArray name = m_name;
+        process.setChildProcessModifier([name, asInput, asOutput] {
+            ::setsid();
+            const int tty = ::open(name.constData(), O_RDWR);
+            if (tty < 0)
+                return;
+            ::ioctl(tty, TIOCSCTTY, 0);
+            if (asInput)
+                ::dup2(tty, STDIN_FILENO);
+            if (asOutput)
+                ::dup2(tty, STDOUT_FILENO);
+            ::close(tty);
+        });
+    }
+
+    // Reads what the terminal shows until `text` shows up after `from`, or the
+    // process ends; returns where it starts, -1 when it never did.
+    qsizetype waitFor(const QByteArray &text, const QProcess &process, qsizetype from = 0)
+    {
+        QDeadlineTimer deadline(60000);
+        qsizetype at = -1;
+        while ((at = shown.indexOf(text, from)) < 0 && !deadline.hasExpired()
+               && process.state() == QProcess::Running)
+            read(50);
+        if (at < 0) {
+            read(100);
+            at = shown.indexOf(text, from);
+        }
+        return at;
+    }
+
+    void read(int timeout)
+    {
+        pollfd ready{m_master, POLLIN, 0};
+        char buffer[256];
+        while (::poll(&ready, 1, timeout) > 0 && (ready.revents & POLLIN)) {
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+            timeout = 0;
+        }
+    }
+
+    bool type(const QByteArray &keys)
+    {
+        return ::write(m_master, keys.constData(), size_t(keys.size())) == keys.size();
+    }
+
+    QByteArray shown;  // everything the terminal has shown so far
+
+private:
+    int m_master = -1;
+    int m_terminal = -1;
+    QByteArray m_name;
+};
+
 } // namespace
 
 class TstCli : public QObject {
@@ -61,11 +156,26 @@ private slots:
 
     void usageErrors_data();
     void usageErrors();
+    void flagsSetOnlyTheirOwnMember();
+    void valuesGoToTheirOwnMember();
+    void shortAndLongFormsGiveTheSameFiles();
+    void dashIsStandardInputAndOutput();
+    void aFileNamedDashIsReachedAsDotSlashDash();
+    void closedStandardChannels_data();
+    void closedStandardChannels();
+    void userFilesNamedBeforeAnyWork_data();
+    void userFilesNamedBeforeAnyWork();
+    void internalFailureExitsWithOne();
     void keySources_data();
     void keySources();
     void keyVariableLeavesTheEnvironment();
     void keyOnTheTerminal_data();
     void keyOnTheTerminal();
+    void encryptOnTheTerminal_data();
+    void encryptOnTheTerminal();
+    void decryptAsksForTheKeyOnce();
+    void binaryDataRefusesTheTerminal_data();
+    void binaryDataRefusesTheTerminal();
     void keyRules_data();
     void keyRules();
     void everyKeyLetterCounts_data();
@@ -89,6 +199,8 @@ private slots:
     void staleWorkFoldersRemovedAtStart();
     void versionAndHelp_data();
     void versionAndHelp();
+    void windowProgramCommandLine_data();
+    void windowProgramCommandLine();
     void digestMismatch_data();
     void digestMismatch();
     void messagesInSavedLanguage();
@@ -107,6 +219,10 @@ private:
     // tool does before reading that file has then been done. -1 on failure.
     int startUntilFifoOpened(QProcess &process, const QStringList &args, const QString &fifo,
                              const QByteArray &key = kKey);
+    // Starts the tool with `terminal` as its controlling terminal and, as
+    // asked, its standard input or output; no key in the environment.
+    bool startOnTerminal(QProcess &process, const PseudoTerminal &terminal,
+                         const QStringList &args, bool asInput = false, bool asOutput = false);
     QString path(const QString &name) const { return m_files->filePath(name); }
     // A message file around any container, sealed the way encryption seals.
     QByteArray seal(const QByteArray &container);
@@ -199,6 +315,16 @@ int TstCli::startUntilFifoOpened(QProcess &process, const QStringList &args, con
     return writer;
 }
 
+bool TstCli::startOnTerminal(QProcess &process, const PseudoTerminal &terminal,
+                             const QStringList &args, bool asInput, bool asOutput)
+{
+    process.setProcessEnvironment(environment(QByteArray()));
+    process.setWorkingDirectory(m_files->path());
+    terminal.attach(process, asInput, asOutput);
+    process.start(m_program, args);
+    return process.waitForStarted();
+}
+
 QByteArray TstCli::seal(const QByteArray &container)
 {
     return messagetest::seal(container, QString::fromUtf8(kKey), m_files->path());
@@ -214,28 +340,132 @@ QString TstCli::encryptText(const QByteArray &text)
 void TstCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("no command") << QStringList();
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("sign")};
-    QTest::newRow("encrypt without --out") << QStringList{QStringLiteral("encrypt")};
-    QTest::newRow("decrypt without --in") << QStringList{QStringLiteral("decrypt")};
-    QTest::newRow("option without value") << QStringList{QStringLiteral("encrypt"),
-                                                         QStringLiteral("--out")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("checksum"),
-                                                   QStringLiteral("--verbose")};
-    QTest::newRow("option of the other command")
-        << QStringList{QStringLiteral("encrypt"), QStringLiteral("--out"), QStringLiteral("x"),
-                       QStringLiteral("--save-dir"), QStringLiteral(".")};
-    QTest::newRow("option given twice")
-        << QStringList{QStringLiteral("decrypt"), QStringLiteral("--in=a"), QStringLiteral("--in=b")};
+    QTest::addColumn<QString>("message");  // the first line, after "sealpost-cli: "
+    const auto row = [](const char *name, const QStringList &args, const QString &message) {
+        QTest::newRow(name) << args << message;
+    };
+    row("no command", {}, PT(478));
+    row("only an option", {"--out", "x.zip"}, PT(478));
+    row("unknown command", {"sign"}, PT(477).arg("sign"));
+    row("encrypt without --out", {"encrypt"}, PT(475).arg("encrypt", "--out"));
+    row("unknown long option", {"checksum", "--verbose"}, PT(470).arg("--verbose"));
+    row("unknown short option", {"encrypt", "-o", "x.zip", "-x"}, PT(470).arg("-x"));
+    row("unknown letter in a cluster", {"decrypt", "-zh"}, PT(470).arg("-zh"));
+    row("abbreviated option", {"encrypt", "--ou", "x.zip"}, PT(470).arg("--ou"));
+    row("value runs into the next option", {"encrypt", "--out", "--attach", "a"},
+        PT(471).arg("--out"));
+    row("short value runs into the next option", {"encrypt", "-o", "-t", "a"}, PT(471).arg("-o"));
+    row("flag with a value", {"decrypt", "--accept-unverified=yes"}, PT(472).arg("--accept-unverified"));
+    row("help with a value", {"--help=all"}, PT(472).arg("--help"));
+    row("given twice", {"decrypt", "--in=a", "--in=b"}, PT(473).arg("--in"));
+    row("given twice, short and long", {"encrypt", "-o", "a", "--out", "b"}, PT(473).arg("--out"));
+    row("input named, then --in", {"decrypt", "a.zip", "--in", "b.zip"}, PT(473).arg("--in"));
+    row("option of the other command", {"encrypt", "--out", "x", "--save-dir", "."},
+        PT(474).arg("--save-dir", "encrypt"));
+    row("short option of the other command", {"decrypt", "m.zip", "-o", "x"},
+        PT(474).arg("-o", "decrypt"));
+    row("decrypt flag for checksum", {"checksum", "--accept-unverified"},
+        PT(474).arg("--accept-unverified", "checksum"));
+    row("stray argument", {"checksum", "extra"}, PT(476).arg("extra"));
+    row("second input", {"decrypt", "a.zip", "b.zip"}, PT(476).arg("b.zip"));
+    row("option after --", {"encrypt", "-o", "x.zip", "--", "-t"}, PT(476).arg("-t"));
+    row("empty input", {"decrypt", ""}, PT(476).arg(""));
+    row("- as the attachment", {"encrypt", "-o", "x.zip", "-a", "-"}, PT(485).arg("--attach"));
+    row("- as the key file", {"checksum", "--key-file=-"}, PT(485).arg("--key-file"));
+    row("- as the save folder", {"decrypt", "m.zip", "-d", "-"}, PT(485).arg("--save-dir"));
+    // Every option with a value, in each of its forms, without one or with
+    // an empty one.
+    for (const cli::OptionSpec &spec : cli::Options()) {
+        if (!spec.value)
+            continue;
+        const QString command =
+            spec.commands & cli::ForEncrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt");
+        QStringList names{QLatin1String(spec.longName)};
+        if (spec.shortName)
+            names << QStringLiteral("-") + QLatin1Char(spec.shortName);
+        for (const QString &name : names) {
+            const QByteArray tag = name.toUtf8();
+            QTest::newRow(tag + " at the end") << QStringList{command, name} << PT(471).arg(name);
+            QTest::newRow(tag + " empty") << QStringList{command, name, QString()}
+                                          << PT(471).arg(name);
+        }
+        const QString longName = QLatin1String(spec.longName);
+        QTest::newRow(QByteArray(spec.longName) + "= empty")
+            << QStringList{command, longName + QLatin1Char('=')} << PT(471).arg(longName);
+    }
 }
 
+// One line naming the misuse, one pointing to the help; nothing else is said,
+// written or made.
 void TstCli::usageErrors()
 {
     QFETCH(QStringList, args);
-    const Run r = run(args);
+    QFETCH(QString, message);
+    const Run r = run(args, QByteArray(), QByteArray());
     QCOMPARE(r.code, 2);
-    QVERIFY(r.err.startsWith(PT(414).toUtf8() + '\n'));
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("sealpost-cli: ") + message + QLatin1Char('\n') + PT(479)
+                 + QLatin1Char('\n'));
     QVERIFY(r.out.isEmpty());
+    QCOMPARE(QDir(m_files->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+// Each option without a value sets its own flag and no other: a new flag
+// cannot quietly mean "accept an unverified message".
+void TstCli::flagsSetOnlyTheirOwnMember()
+{
+    const auto flagsOf = [](const cli::CommandLine &line) {
+        return QList<bool>{line.acceptUnverified, line.help, line.version};
+    };
+    int flags = 0;
+    for (const cli::OptionSpec &spec : cli::Options()) {
+        if (!spec.flag)
+            continue;
+        ++flags;
+        QVERIFY2(!spec.value, spec.longName);
+        QStringList names{QLatin1String(spec.longName)};
+        if (spec.shortName)
+            names << QStringLiteral("-") + QLatin1Char(spec.shortName);
+        for (const QString &name : names) {
+            const QString command = spec.commands & cli::ForDecrypt ? QStringLiteral("decrypt")
+                                                                    : QStringLiteral("checksum");
+            cli::CommandLine line;
+            const cli::UsageProblem problem =
+                cli::ParseCommandLine({command, QStringLiteral("m.zip"), name}, line);
+            QCOMPARE(problem.kind, cli::UsageProblem::None);
+            cli::CommandLine expected;
+            expected.*(spec.flag) = true;
+            QVERIFY2(flagsOf(line) == flagsOf(expected), qPrintable(name));
+            QVERIFY2(line.acceptUnverified == (name == QLatin1String("--accept-unverified")),
+                     qPrintable(name));
+        }
+    }
+    // The table is what the tool reads: it holds the three flags of the usage.
+    QCOMPARE(flags, 3);
+}
+
+void TstCli::valuesGoToTheirOwnMember()
+{
+    for (const cli::OptionSpec &spec : cli::Options()) {
+        if (!spec.value)
+            continue;
+        const QString command = spec.commands & cli::ForEncrypt ? QStringLiteral("encrypt")
+                                                                : QStringLiteral("decrypt");
+        const QString value = QStringLiteral("value of ") + QLatin1String(spec.longName);
+        QStringList forms{QLatin1String(spec.longName) + QLatin1Char('=') + value};
+        if (spec.shortName)
+            forms << QStringLiteral("-") + QLatin1Char(spec.shortName) + value;
+        for (const QString &form : forms) {
+            cli::CommandLine line;
+            QStringList args{command, form};
+            if (command == QLatin1String("encrypt") && spec.value != &cli::CommandLine::out)
+                args << QStringLiteral("-o") << QStringLiteral("x");
+            QCOMPARE(cli::ParseCommandLine(args, line).kind, cli::UsageProblem::None);
+            QCOMPARE(line.*(spec.value), value);
+            QVERIFY(!line.acceptUnverified && !line.help && !line.version);
+        }
+    }
 }
 
 void TstCli::keySources_data()
@@ -345,70 +575,139 @@ void TstCli::keyOnTheTerminal()
 {
     QFETCH(QByteArray, typed);
     QFETCH(int, code);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0)
+    PseudoTerminal terminal;
+    if (!terminal.isOpen())
         QSKIP("no pseudo-terminal");
-    const auto closeMaster = qScopeGuard([master] { ::close(master); });
-    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    const QByteArray terminalName = ::ptsname(master);
-    const int terminal = ::open(terminalName.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    QVERIFY(terminal >= 0);
-    const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
-    termios settings {};
-    QCOMPARE(::tcgetattr(terminal, &settings), 0);
-    QVERIFY(settings.c_lflag & ECHO);
-    QVERIFY(settings.c_lflag & ISIG);
+    QVERIFY(terminal.settings().c_lflag & ECHO);
+    QVERIFY(terminal.settings().c_lflag & ISIG);
 
     QProcess process;
-    process.setProcessEnvironment(environment(QByteArray()));
-    process.setWorkingDirectory(m_files->path());
-    // The pseudo-terminal becomes the tool's controlling terminal, /dev/tty.
-    process.setChildProcessModifier([terminalName] {
-        ::setsid();
-        const int tty = ::open(terminalName.constData(), O_RDWR);
-        if (tty >= 0) {
-            ::ioctl(tty, TIOCSCTTY, 0);
-            ::close(tty);
-        }
-    });
-    process.start(m_program, {QStringLiteral("checksum")});
-    QVERIFY(process.waitForStarted());
+    QVERIFY(startOnTerminal(process, terminal, {QStringLiteral("checksum")}));
 
-    // Everything the terminal shows, until the prompt is there.
-    QByteArray shown;
-    const auto readTerminal = [&](int timeout) {
-        pollfd ready{master, POLLIN, 0};
-        char buffer[256];
-        while (::poll(&ready, 1, timeout) > 0 && (ready.revents & POLLIN)) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            shown.append(buffer, n);
-            timeout = 0;
-        }
-    };
-    const QByteArray prompt = PT(413).toUtf8();
-    QDeadlineTimer deadline(60000);
-    while (!shown.contains(prompt) && !deadline.hasExpired()
-           && process.state() == QProcess::Running)
-        readTerminal(50);
-    QVERIFY2(shown.contains(prompt), shown.constData());
-    QCOMPARE(::tcgetattr(terminal, &settings), 0);
-    QVERIFY(!(settings.c_lflag & ECHO));
+    QVERIFY2(terminal.waitFor(PT(413).toUtf8(), process) >= 0, terminal.shown.constData());
+    QVERIFY(!(terminal.settings().c_lflag & ECHO));
 
-    QCOMPARE(::write(master, typed.constData(), size_t(typed.size())), ssize_t(typed.size()));
+    QVERIFY(terminal.type(typed));
     QVERIFY(process.waitForFinished(60000));
-    readTerminal(100);
+    terminal.read(100);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), code);
-    QCOMPARE(::tcgetattr(terminal, &settings), 0);
-    QVERIFY(settings.c_lflag & ECHO);
-    QVERIFY2(!shown.contains(typed.left(9)), shown.constData());
+    QVERIFY(terminal.settings().c_lflag & ECHO);
+    QVERIFY2(!terminal.shown.contains(typed.left(9)), terminal.shown.constData());
     if (code == 0)
         QCOMPARE(process.readAllStandardOutput(),
                  QByteArray::number(CRC::KeyChecksum(QString::fromUtf8(kKey))) + '\n');
     else
         QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+void TstCli::encryptOnTheTerminal_data()
+{
+    QTest::addColumn<QByteArray>("again");
+    QTest::addColumn<int>("code");
+    QTest::newRow("the same key twice") << kKey << 0;
+    QTest::newRow("the same key, spaced differently") << QByteArray("  correct horse  battery staple ") << 0;
+    QTest::newRow("two different keys") << QByteArray("correct horse battery stable") << 2;
+}
+
+// A new key is asked for twice; the message typed on the terminal is ended
+// with Ctrl+D, which the tool says before it reads.
+void TstCli::encryptOnTheTerminal()
+{
+    QFETCH(QByteArray, again);
+    QFETCH(int, code);
+    PseudoTerminal terminal;
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal");
+    const QString out = path(QStringLiteral("typed.zip"));
+    QProcess process;
+    QVERIFY(startOnTerminal(process, terminal,
+                            {QStringLiteral("encrypt"), QStringLiteral("-o"), out}, true));
+
+    qsizetype at = terminal.waitFor(PT(413).toUtf8(), process);
+    QVERIFY2(at >= 0, terminal.shown.constData());
+    QVERIFY(terminal.type(kKey + '\n'));
+    at = terminal.waitFor(PT(481).toUtf8(), process, at);
+    QVERIFY2(at >= 0, terminal.shown.constData());
+    QVERIFY(terminal.type(again + '\n'));
+    if (code == 0) {
+        // The prompt's line ends once the key is read; what is typed after
+        // that is the message.
+        QVERIFY(terminal.waitFor("\n", process, at) >= 0);
+        QDeadlineTimer deadline(60000);
+        QByteArray err;
+        while (!err.contains(PT(483).toUtf8()) && !deadline.hasExpired()
+               && process.state() == QProcess::Running) {
+            process.waitForReadyRead(50);
+            err += process.readAllStandardError();
+        }
+        QCOMPARE(err, PT(483).toUtf8() + '\n');
+        QVERIFY(terminal.type("typed on the terminal\n\x04"));
+    }
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), code);
+    QVERIFY2(!terminal.shown.contains("horse"), terminal.shown.constData());
+    if (code != 0) {
+        QCOMPARE(process.readAllStandardError(), PT(482).toUtf8() + '\n');
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    const Run d = run({QStringLiteral("decrypt"), out});
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("typed on the terminal\n"));
+}
+
+// Decryption asks once, and reads the message file named, not the terminal.
+void TstCli::decryptAsksForTheKeyOnce()
+{
+    const QString message = encryptText("asked once");
+    QVERIFY(!message.isEmpty());
+    PseudoTerminal terminal;
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal");
+    QProcess process;
+    QVERIFY(startOnTerminal(process, terminal, {QStringLiteral("decrypt"), message}, true));
+    QVERIFY2(terminal.waitFor(PT(413).toUtf8(), process) >= 0, terminal.shown.constData());
+    QVERIFY(terminal.type(kKey + '\n'));
+    QVERIFY(process.waitForFinished(60000));
+    terminal.read(100);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("asked once"));
+    QCOMPARE(terminal.shown.count(PT(413).toUtf8()), 1);
+    QVERIFY(!terminal.shown.contains(PT(481).toUtf8()));
+}
+
+void TstCli::binaryDataRefusesTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("terminalIsInput");
+    QTest::addColumn<int>("message");
+    QTest::newRow("encrypt -o -") << QStringList{"encrypt", "-o", "-"} << false << 480;
+    QTest::newRow("encrypt --out=-") << QStringList{"encrypt", "--out=-"} << false << 480;
+    QTest::newRow("decrypt -") << QStringList{"decrypt", "-"} << true << 484;
+    QTest::newRow("decrypt without input") << QStringList{"decrypt"} << true << 484;
+}
+
+// An encrypted file is never written to a terminal, nor read from one typed;
+// neither is a file named "-" made. Nothing is asked first.
+void TstCli::binaryDataRefusesTheTerminal()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, terminalIsInput);
+    QFETCH(int, message);
+    PseudoTerminal terminal;
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal");
+    QProcess process;
+    QVERIFY(startOnTerminal(process, terminal, args, terminalIsInput, !terminalIsInput));
+    QVERIFY(process.waitForFinished(60000));
+    terminal.read(100);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardError(), PT(message).toUtf8() + '\n');
+    QVERIFY2(!terminal.shown.contains(PT(413).toUtf8()), terminal.shown.constData());
+    QCOMPARE(QDir(m_files->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TstCli::keyRules_data()
@@ -675,7 +974,7 @@ void TstCli::encryptFailures_data()
     QTest::newRow("output is a dangling link") << "dangling link" << 5 << PT(410);
     QTest::newRow("attachment missing") << "missing attachment" << 5 << PT(47);
     QTest::newRow("attachment empty") << "empty attachment" << 2 << PT(50);
-    QTest::newRow("attachment a device with nothing in it") << "null attachment" << 2 << PT(50);
+    QTest::newRow("attachment a device") << "null attachment" << 2 << PT(416);
     QTest::newRow("attachment too large") << "large attachment" << 2 << PT(405);
     QTest::newRow("text file missing") << "missing text" << 5 << PT(47);
     QTest::newRow("output folder missing") << "no folder" << 5 << PT(32);
@@ -916,12 +1215,262 @@ void TstCli::staleWorkFoldersRemovedAtStart()
     QCOMPARE(readFile(held + QStringLiteral("/temp01.plt")), plaintext);
 }
 
+// The short forms, "--option=value" and the message file as a plain argument
+// do what the long forms do.
+void TstCli::shortAndLongFormsGiveTheSameFiles()
+{
+    QVERIFY(writeFile(path(QStringLiteral("text.txt")), "the same either way\n"));
+    QVERIFY(writeFile(path(QStringLiteral("plan.bin")), testfiles::randomBytes(5000)));
+    QVERIFY(writeFile(path(QStringLiteral("key.txt")), kKey + '\n'));
+    QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("key.txt"))).constData(), 0600) == 0);
+    const QStringList longForm{"encrypt", "--out", "long.zip", "--text-file", "text.txt",
+                               "--attach", "plan.bin", "--key-file", "key.txt"};
+    const QStringList shortForm{"encrypt", "-oshort.zip", "-t", "text.txt", "-a", "plan.bin",
+                                "-k", "key.txt"};
+    const QStringList equalsForm{"encrypt", "--out=equals.zip", "--text-file=text.txt",
+                                 "--attach=plan.bin", "--key-file=key.txt"};
+    for (const QStringList &args : {longForm, shortForm, equalsForm}) {
+        const Run r = run(args, QByteArray(), QByteArray());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    }
+    const QList<QStringList> decrypts{
+        {"decrypt", "--in", "long.zip", "--save-dir", "long", "--key-file", "key.txt"},
+        {"decrypt", "short.zip", "-d", "short", "-k", "key.txt"},
+        {"decrypt", "--in=equals.zip", "--save-dir=equals", "--key-file=key.txt"},
+        {"decrypt", "-dlong2", "-kkey.txt", "--", "long.zip"}};
+    const struct {
+        QStringList args;
+        QString folder;
+    } runs[] = {
+        {decrypts.at(0), QStringLiteral("long")},
+        {decrypts.at(1), QStringLiteral("short")},
+        {decrypts.at(2), QStringLiteral("equals")},
+        {decrypts.at(3), QStringLiteral("long2")},
+    };
+    for (const auto &r : runs) {
+        QVERIFY(QDir(m_files->path()).mkdir(r.folder));
+        const Run d = run(r.args, QByteArray(), QByteArray());
+        QCOMPARE(d.code, 0);
+        QCOMPARE(d.out, QByteArray("the same either way\n"));
+        QCOMPARE(readFile(path(r.folder + QStringLiteral("/plan.bin"))),
+                 readFile(path(QStringLiteral("plan.bin"))));
+    }
+}
+
+// "-o -" and "decrypt -" carry the message file through a pipe between two
+// runs, byte for byte; a text from standard input goes the same way.
+void TstCli::dashIsStandardInputAndOutput()
+{
+    QByteArray text;
+    // Near the 99,999-byte bound once its line breaks are CR LF.
+    for (int i = 0; i < 1500; ++i)
+        text += "line " + QByteArray::number(i) + " of a long message, Grüße €\n";
+    text.chop(1);
+    QVERIFY(writeFile(path(QStringLiteral("text.txt")), text));
+    // Each way of naming standard input and output, once.
+    const struct {
+        QStringList encrypt;
+        QStringList decrypt;
+    } pipes[] = {
+        {{"encrypt", "-o", "-", "-t", "text.txt"}, {"decrypt", "-"}},
+        {{"encrypt", "--out=-", "--text-file=-"}, {"decrypt"}},
+        {{"encrypt", "--out", "-"}, {"decrypt", "--in", "-"}},
+    };
+    for (const auto &[encryptArgs, decryptArgs] : pipes) {
+        QProcess encrypt;
+        QProcess decrypt;
+        for (QProcess *p : {&encrypt, &decrypt}) {
+            p->setProcessEnvironment(environment(kKey));
+            p->setWorkingDirectory(m_files->path());
+            p->setChildProcessModifier([] { ::setsid(); });
+        }
+        encrypt.setStandardOutputProcess(&decrypt);
+        decrypt.start(m_program, decryptArgs);
+        encrypt.start(m_program, encryptArgs);
+        QVERIFY(encrypt.waitForStarted() && decrypt.waitForStarted());
+        encrypt.write(text);
+        encrypt.closeWriteChannel();
+        QVERIFY(encrypt.waitForFinished(120000));
+        QVERIFY(decrypt.waitForFinished(120000));
+        QCOMPARE(encrypt.exitCode(), 0);
+        QCOMPARE(decrypt.exitCode(), 0);
+        QCOMPARE(encrypt.readAllStandardError(), QByteArray());
+        QCOMPARE(decrypt.readAllStandardError(), QByteArray());
+        QCOMPARE(decrypt.readAllStandardOutput(), text);
+    }
+    // What standard output carried is a whole message file.
+    const Run e = run({QStringLiteral("encrypt"), QStringLiteral("-o"), QStringLiteral("-")},
+                      "to a file");
+    QCOMPARE(e.code, 0);
+    QVERIFY(writeFile(path(QStringLiteral("piped.zip")), e.out));
+    const Run d = run({QStringLiteral("decrypt"), path(QStringLiteral("piped.zip"))});
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("to a file"));
+    // No file named "-" was made on the way.
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("-"))));
+}
+
+void TstCli::aFileNamedDashIsReachedAsDotSlashDash()
+{
+    const Run e = run({QStringLiteral("encrypt"), QStringLiteral("-o"), QStringLiteral("./-")},
+                      "in a file named -");
+    QCOMPARE(e.code, 0);
+    QVERIFY(e.out.isEmpty());
+    QVERIFY(QFileInfo(path(QStringLiteral("-"))).isFile());
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("./-")});
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("in a file named -"));
+}
+
+void TstCli::closedStandardChannels_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray inputClosed = PT(486).toUtf8() + '\n';
+    QTest::newRow("encrypt from closed input") << QStringList{"encrypt", "-o", "x.zip"} << 0 << 2
+                                               << inputClosed;
+    QTest::newRow("encrypt from closed input, -t -")
+        << QStringList{"encrypt", "-o", "x.zip", "-t", "-"} << 0 << 2 << inputClosed;
+    QTest::newRow("decrypt from closed input") << QStringList{"decrypt", "-"} << 0 << 2
+                                               << inputClosed;
+    QTest::newRow("encrypt to closed output")
+        << QStringList{"encrypt", "-o", "-", "-t", "text.txt"} << 1 << 5
+        << PT(428).toUtf8() + '\n' + QByteArray(std::strerror(EBADF)) + '\n';
+    QTest::newRow("checksum to closed output")
+        << QStringList{"checksum"} << 1 << 5
+        << PT(428).toUtf8() + '\n' + QByteArray(std::strerror(EBADF)) + '\n';
+}
+
+// A closed channel is refused, never mistaken for a file the run opens.
+void TstCli::closedStandardChannels()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, closed);
+    QFETCH(int, code);
+    QFETCH(QByteArray, message);
+    QVERIFY(writeFile(path(QStringLiteral("text.txt")), "message"));
+    const Run r = run(args, QByteArray(), kKey, [closed](QProcess &process) {
+        process.setChildProcessModifier([closed] {
+            ::setsid();
+            ::close(closed);
+        });
+    });
+    QCOMPARE(r.code, code);
+    QCOMPARE(r.err, message);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("x.zip"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("-"))));
+}
+
+void TstCli::userFilesNamedBeforeAnyWork_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");  // %1: the file as named
+    const QString missing = PT(47) + QStringLiteral(" %1\n") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString denied = PT(47) + QStringLiteral(" %1\n") + QString::fromLocal8Bit(std::strerror(EACCES));
+    const QString folder = PT(417) + QStringLiteral("\n%1");
+    for (const char *option : {"--in", "--text-file", "--key-file", "--attach"}) {
+        const QByteArray o = option;
+        const bool attach = o == "--attach";
+        QTest::newRow(o + " missing") << QString::fromLatin1(o) << QStringLiteral("missing") << 5 << missing;
+        QTest::newRow(o + " unreadable") << QString::fromLatin1(o) << QStringLiteral("unreadable") << 5 << denied;
+        QTest::newRow(o + " a folder") << QString::fromLatin1(o) << QStringLiteral("folder") << 2
+                                       << (attach ? PT(416) + QStringLiteral("\n%1") : folder);
+        QTest::newRow(o + " a device") << QString::fromLatin1(o) << QStringLiteral("device") << 2
+                                       << (attach ? PT(416) + QStringLiteral("\n%1") : folder);
+    }
+    QTest::newRow("--text-file not text") << QStringLiteral("--text-file") << QStringLiteral("binary") << 2
+                                          << QStringLiteral("%1\n") + PT(395);
+    QTest::newRow("--text-file RTF") << QStringLiteral("--text-file") << QStringLiteral("rtf") << 2
+                                     << QStringLiteral("%1\n") + PT(398);
+    QTest::newRow("--text-file UTF-16") << QStringLiteral("--text-file") << QStringLiteral("utf16") << 2
+                                        << QStringLiteral("%1\n") + PT(392);
+    QTest::newRow("--text-file empty") << QStringLiteral("--text-file") << QStringLiteral("empty") << 2
+                                       << PT(50) + QStringLiteral("\n%1");
+}
+
+// A file named on the command line that cannot serve is named in the message
+// before a key is asked for or a work folder made; a text file is judged as
+// the window judges it.
+void TstCli::userFilesNamedBeforeAnyWork()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QString named = QStringLiteral("the file");
+    if (kind == QLatin1String("missing")) {
+        named = QStringLiteral("absent file");
+    } else if (kind == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        QVERIFY(writeFile(path(named), "secret"));
+        QCOMPARE(::chmod(QFile::encodeName(path(named)).constData(), 0200), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_files->path()).mkdir(named));
+    } else if (kind == QLatin1String("device")) {
+        named = QStringLiteral("/dev/null");
+    } else if (kind == QLatin1String("binary")) {
+        QVERIFY(writeFile(path(named), testfiles::randomBytes(4000)));
+    } else if (kind == QLatin1String("rtf")) {
+        QVERIFY(writeFile(path(named), "{\\rtf1\\ansi Hello}\r\n"));
+    } else if (kind == QLatin1String("utf16")) {
+        QVERIFY(writeFile(path(named), QByteArray("\xFF\xFEH\0i\0!\0\r\0\n\0", 12)));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeFile(path(named), QByteArray()));
+    }
+    QStringList args;
+    if (option == QLatin1String("--in"))
+        args << QStringLiteral("decrypt") << named;
+    else
+        args << QStringLiteral("encrypt") << QStringLiteral("-o") << QStringLiteral("out.zip")
+             << option << named;
+    // No key anywhere: a run that got as far as the key would say so instead.
+    const Run r = run(args, "message", QByteArray());
+    QCOMPARE(r.code, code);
+    QCOMPARE(QString::fromUtf8(r.err), message.arg(named) + QLatin1Char('\n'));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("out.zip"))));
+}
+
+// An internal failure, here the key derivation's memory refused, has exit
+// code 1 of its own, apart from a file that cannot be read or written.
+void TstCli::internalFailureExitsWithOne()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's own memory does not fit under a data limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer's own memory does not fit under a data limit");
+#endif
+#endif
+    // Enough to start, far too little for the key derivation's 256 MiB.
+    const Run r = run({QStringLiteral("encrypt"), QStringLiteral("-o"), QStringLiteral("x.zip")},
+                      "message", kKey, [](QProcess &process) {
+                          process.setChildProcessModifier([] {
+                              ::setsid();
+                              const rlimit limit{128u << 20, 128u << 20};
+                              ::setrlimit(RLIMIT_DATA, &limit);
+                          });
+                      });
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, PT(32).toUtf8() + '\n');
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("x.zip"))));
+}
+
 void TstCli::versionAndHelp_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("expected"); // null: the usage
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
                                << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
+    QTest::newRow("-V") << QStringList{QStringLiteral("-V")}
+                        << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
+    QTest::newRow("checksum --version") << QStringList{"checksum", "--version"}
+                                        << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray();
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray();
     QTest::newRow("encrypt -h") << QStringList{QStringLiteral("encrypt"), QStringLiteral("-h")}
@@ -946,6 +1495,56 @@ void TstCli::versionAndHelp()
     } else {
         QCOMPARE(r.out, expected);
     }
+}
+
+void TstCli::windowProgramCommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");  // a piece of standard output
+    QTest::addColumn<QByteArray>("err");  // the end of standard error
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << PT(487).toUtf8() << QByteArray();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("--version") << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QByteArray("sealpost " SEALPOST_VERSION "\n") << QByteArray();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << QByteArray("sealpost " SEALPOST_VERSION "\n")
+                        << QByteArray();
+    QTest::newRow("a file to open") << QStringList{"note.zip"} << 2 << QByteArray()
+                                    << "sealpost: " + PT(488).toUtf8() + " note.zip\n"
+                                           + PT(489).toUtf8() + '\n';
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray()
+                                    << PT(489).toUtf8() + '\n';
+}
+
+// The window program answers its help and version without the window system
+// (no display is there for those rows), and refuses a file to open for now,
+// before any window shows.
+void TstCli::windowProgramCommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost");
+    QProcess process;
+    QProcessEnvironment env = environment(QByteArray());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (code == 0)
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), code);
+    const QByteArray shown = process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(shown.contains(out), shown.constData());
+    QVERIFY2(errors.endsWith(err), errors.constData());
+    if (code != 0)
+        QVERIFY(shown.isEmpty());
 }
 
 void TstCli::digestMismatch_data()

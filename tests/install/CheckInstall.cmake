@@ -4,11 +4,11 @@
 # prefix, and through a link from another folder.
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DBUILT_CLI=...
-#       -DBUILT_FOR_DATA_DIR=... -DBINDIR=... -DDATADIR=... -P CheckInstall.cmake
+#       -DBUILT_FOR_DATA_DIR=... -DBINDIR=... -DDATADIR=... -DMANDIR=... -P CheckInstall.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var BUILD_DIR SOURCE_DIR PREFIX BUILT_CLI BUILT_FOR_DATA_DIR BINDIR DATADIR)
+foreach(var BUILD_DIR SOURCE_DIR PREFIX BUILT_CLI BUILT_FOR_DATA_DIR BINDIR DATADIR MANDIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not given")
     endif()
@@ -55,13 +55,17 @@ foreach(program sealpost sealpost-cli)
     endif()
 endforeach()
 
-# Data files, menu entry and icon: the very files of the source tree.
+# Data files, menu entry, icon, manual pages and completion: the very files
+# of the source tree.
 set(installed_copies
     "resources/slp.dat|${data}/slp.dat"
     "resources/slp_help.txt|${data}/slp_help.txt"
     "resources/slpg_help.txt|${data}/slpg_help.txt"
     "resources/sealpost.desktop|${PREFIX}/${DATADIR}/applications/sealpost.desktop"
-    "resources/sealpost.svg|${PREFIX}/${DATADIR}/icons/hicolor/scalable/apps/sealpost.svg")
+    "resources/sealpost.svg|${PREFIX}/${DATADIR}/icons/hicolor/scalable/apps/sealpost.svg"
+    "resources/man/sealpost.1|${PREFIX}/${MANDIR}/man1/sealpost.1"
+    "resources/man/sealpost-cli.1|${PREFIX}/${MANDIR}/man1/sealpost-cli.1"
+    "resources/bash-completion/sealpost-cli|${PREFIX}/${DATADIR}/bash-completion/completions/sealpost-cli")
 foreach(pair ${installed_copies})
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)

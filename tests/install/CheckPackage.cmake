@@ -98,7 +98,10 @@ set(want_files
     ./usr/bin/sealpost
     ./usr/bin/sealpost-cli
     ./usr/share/applications/sealpost.desktop
+    ./usr/share/bash-completion/completions/sealpost-cli
     ./usr/share/icons/hicolor/scalable/apps/sealpost.svg
+    ./usr/share/man/man1/sealpost-cli.1
+    ./usr/share/man/man1/sealpost.1
     ./usr/share/sealpost/slp.dat
     ./usr/share/sealpost/slp_help.txt
     ./usr/share/sealpost/slpg_help.txt)
