@@ -134,6 +134,13 @@ private slots:
         QVERIFY(child.waitForStarted());
         const QByteArray environ = "/proc/" + QByteArray::number(child.processId()) + "/environ";
         QCOMPARE(QFileInfo(QString::fromLatin1(environ)).size(), 0);
+        // The parent learns of the exec a moment before the kernel records
+        // where the new environment lies; until then the file reads empty.
+        const auto environRead = [&environ] {
+            QFile file(QString::fromLatin1(environ));
+            return file.open(QIODevice::ReadOnly) && !file.readAll().isEmpty();
+        };
+        QTRY_VERIFY(environRead());
         QCOMPARE(lt(environ.constData(), 0), 1);
         child.kill();
         child.waitForFinished();
