@@ -35,7 +35,13 @@ command-line program (sealpost-cli) for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window asks for Arial and Courier New; these fonts have their widths.
 # The toolkit's own dialogs and buttons speak German from its translations.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
+# "Send by e-mail" hands the encrypted file to the user's mail program
+# through xdg-email.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n, xdg-utils")
+# The menu entry offers Sealpost for received attachments (zip files and
+# texts); the desktop's list of such handlers is updated on install and removal.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_SOURCE_DIR}/resources/debian/postinst;${CMAKE_SOURCE_DIR}/resources/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Sealpost
 # need, and only those that are missing (groff-base and bash-completion for the
-# checks of the manual pages and the shell completion). Does nothing when all are present.
+# checks of the manual pages and the shell completion, desktop-file-utils for
+# the check of the menu entry, xdg-utils for "Send by e-mail"). Does nothing
+# when all are present.
 # With --sanitizers it also installs clang and its sanitizer and libFuzzer
 # runtimes, for the sanitizer build and the fuzz targets.
 set -euo pipefail
@@ -11,6 +13,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libzstd-dev zlib1g-dev
     fonts-liberation2 qt6-translations-l10n
+    desktop-file-utils xdg-utils
     python3
     dpkg-dev binutils
     groff-base bash-completion

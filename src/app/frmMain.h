@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -122,6 +123,13 @@ public:
     // box goes through the same checks as one chosen with the button.
     void FileDropped(int index, const QString &path);
     void LoadTextFile(const QString &path);
+    // Files named when the program starts: one received message goes on the
+    // upper row of decrypt mode through the row's checks; several, or one
+    // that is no file on this computer, are refused with a warning.
+    void OpenFromCommandLine(const QStringList &arguments);
+    // The local path an argument names: a path (made absolute) or a file://
+    // address with its escapes decoded; empty for anything else.
+    static QString LocalFileOfArgument(const QString &argument);
     // The warning for a file that is too large: intI 0 a text file to load,
     // 1 a file to append.
     void TooLargeErrMsg(const QString &strMsg, int intI);
@@ -205,7 +213,7 @@ private:
     int DropTarget(const QObject *watched) const;
     bool HandleDrop(QObject *watched, QEvent *event);
     void AcceptFileToAppend(const QString &chosen, bool fromDialog);
-    void AcceptMessageFile(int index, const QString &path);
+    bool AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
     void RunFrozen(const QString &keyText, const std::function<void()> &run);

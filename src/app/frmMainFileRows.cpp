@@ -6,14 +6,19 @@
 #include "app/frmMain.h"
 
 #include "app/frmMainDesign.h"
+#include "engine/EncDecMsg2.h"
 #include "engine/WorkFolder.h"
 #include "files/FileProc.h"
 #include "files/folder.h"
 #include "platform/Services.h"
 #include "util/StrProc.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QUrl>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <limits>
 
@@ -152,16 +157,68 @@ void frmMain::FileDropped(int index, const QString &path)
 // The output file or the received message, however it was chosen: a
 // folder, pipe or device is neither (writing the message into a device
 // would report success for a file that never was), the output file may be
-// new, the received message must exist.
-void frmMain::AcceptMessageFile(int index, const QString &path)
+// new. The received message must exist, be readable and hold something no
+// larger than a message can be: a file that cannot be one is refused on the
+// row, before any decryption starts.
+bool frmMain::AcceptMessageFile(int index, const QString &path)
 {
     qint64 size = 0;
     const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
-    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other
-        || (!blnEncrypt && kind == FileProc::PathKind::Missing))
-        Warn(this, PT(51), PT(417) + QLatin1Char('\n') + path);
-    else
-        ShowChosenFile(index, path);
+    int refusal = 0;
+    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other)
+        refusal = 417;
+    else if (!blnEncrypt && kind == FileProc::PathKind::Missing)
+        refusal = 584;
+    else if (!blnEncrypt && size == 0)
+        refusal = 50;
+    else if (!blnEncrypt && size > EncDecMsg2::MaxMessageFileSize)
+        refusal = 586;
+    else if (!blnEncrypt && !QFile(path).open(QIODevice::ReadOnly))
+        refusal = 585;
+    if (refusal != 0) {
+        Warn(this, PT(51), PT(refusal) + QLatin1Char('\n') + path);
+        return false;
+    }
+    ShowChosenFile(index, path);
+    return true;
+}
+
+QString frmMain::LocalFileOfArgument(const QString &argument)
+{
+    if (argument.isEmpty())
+        return QString();
+    // A file:// address, escapes and all; only one on this computer.
+    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(argument);
+        const QString host = url.host();
+        if (!url.isValid() || !url.isLocalFile()
+            || !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+            return QString();
+        const QString path = url.path(QUrl::FullyDecoded);
+        return path.startsWith(QLatin1Char('/')) ? QDir::cleanPath(path) : QString();
+    }
+    // Another address ("https://...") names no file here.
+    const qsizetype colon = argument.indexOf(QLatin1String("://"));
+    if (colon > 0 && !argument.left(colon).contains(QLatin1Char('/')))
+        return QString();
+    return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+}
+
+void frmMain::OpenFromCommandLine(const QStringList &arguments)
+{
+    if (arguments.isEmpty() || WindowFrozen())
+        return;
+    // A received message is opened for decrypting.
+    if (!optDecrypt->isChecked())
+        optDecrypt->setChecked(true);
+    if (arguments.size() > 1) {
+        Warn(this, PT(51), PT(587) + QLatin1Char('\n') + arguments.join(QLatin1Char('\n')));
+    } else if (const QString path = LocalFileOfArgument(arguments.constFirst()); path.isEmpty()) {
+        Warn(this, PT(51), PT(588) + QLatin1Char('\n') + arguments.constFirst());
+    } else {
+        AcceptMessageFile(0, path);
+    }
+    SetTheFocus();
 }
 
 void frmMain::cmdClearFile_Click(int index)

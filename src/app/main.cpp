@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,8 @@ void SetUp(QCommandLineParser &parser)
     parser.setApplicationDescription(Language::ProgramText(487));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), Language::ProgramText(589),
+                                 QStringLiteral("[FILE]"));
 }
 
 void PrintError(const QString &text)
@@ -86,20 +90,19 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(SEALPOST_VERSION));
 
     // The window system's own options are gone from the arguments by now;
-    // what is left must be ours. A file to open is not taken yet.
+    // what is left must be ours: options, and the received message to open
+    // (the desktop hands over a path, or a file:// address for "%f").
+    QStringList filesToOpen;
     {
         LoadTexts(false);
         QCommandLineParser parser;
         SetUp(parser);
-        const bool parsed = parser.parse(QCoreApplication::arguments());
-        if (!parsed || !parser.positionalArguments().isEmpty()) {
-            PrintError(QStringLiteral("sealpost: ")
-                       + (parsed ? Language::ProgramText(488) + QLatin1Char(' ')
-                                       + parser.positionalArguments().constFirst()
-                                 : parser.errorText())
-                       + QLatin1Char('\n') + Language::ProgramText(489));
+        if (!parser.parse(QCoreApplication::arguments())) {
+            PrintError(QStringLiteral("sealpost: ") + parser.errorText() + QLatin1Char('\n')
+                       + Language::ProgramText(489));
             return ExitUsage;
         }
+        filesToOpen = parser.positionalArguments();
     }
 
     // Work folders of runs that were killed are wiped before anything else.
@@ -122,5 +125,10 @@ int main(int argc, char *argv[])
     // user already; end before any window shows.
     if (!mainWindow.Form_Load())
         return 1;
+    // The named file goes on the received-message row once the window shows,
+    // so that any warning about it is seen over the window.
+    if (!filesToOpen.isEmpty())
+        QTimer::singleShot(0, &mainWindow,
+                           [&mainWindow, filesToOpen] { mainWindow.OpenFromCommandLine(filesToOpen); });
     return app.exec();
 }

@@ -5,6 +5,8 @@
 
 #include "MainWindowFixture.h"
 
+#include "engine/ArmoredMessage.h"
+#include "engine/EncDecMsg2.h"
 #include "engine/WorkFolder.h"
 #include "support/TestFiles.h"
 #include "util/StrProc.h"
@@ -16,6 +18,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Button;
 using platform::Icon;
@@ -46,19 +49,26 @@ class TestFrmMainFiles : public QObject {
 private:
     MainWindowFixture f;
 
-    // A fixture file of the kind named: "bytes:N" N random bytes, "folder",
-    // "fifo", "missing", or the content given.
+    // A fixture file of the kind named: "bytes:N" N random bytes, "sparse:N"
+    // a file N bytes larger than the largest message, "folder", "fifo",
+    // "missing", "unreadable" (a file without permissions), or the content given.
     QString makePath(const QString &name, const QByteArray &what)
     {
         const QString path = f.filePath(name);
-        if (what == "folder")
+        if (what == "folder") {
             QDir().mkpath(path);
-        else if (what == "fifo")
+        } else if (what == "fifo") {
             ::mkfifo(QFile::encodeName(path).constData(), 0600);
-        else if (what.startsWith("bytes:"))
+        } else if (what.startsWith("sparse:")) {
+            testfiles::writeFile(path, QByteArray());
+            QFile::resize(path, EncDecMsg2::MaxMessageFileSize + what.mid(7).toLongLong());
+        } else if (what.startsWith("bytes:")) {
             testfiles::writeFile(path, testfiles::randomBytes(what.mid(6).toLongLong(), 3));
-        else if (what != "missing")
+        } else if (what != "missing") {
             testfiles::writeFile(path, what);
+            if (what == "unreadable")
+                QFile::setPermissions(path, {});
+        }
         return path;
     }
 
@@ -166,24 +176,32 @@ private slots:
     {
         QTest::addColumn<bool>("decrypt");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("output, new name") << false << QByteArray("missing") << true;
-        QTest::newRow("output, existing file") << false << QByteArray("old") << true;
-        QTest::newRow("output, folder") << false << QByteArray("folder") << false;
-        QTest::newRow("output, pipe") << false << QByteArray("fifo") << false;
-        QTest::newRow("output, device") << false << QByteArray("/dev/full") << false;
-        QTest::newRow("received, file") << true << QByteArray("PK") << true;
-        QTest::newRow("received, missing") << true << QByteArray("missing") << false;
-        QTest::newRow("received, folder") << true << QByteArray("folder") << false;
-        QTest::newRow("received, pipe") << true << QByteArray("fifo") << false;
+        QTest::addColumn<int>("refusal"); // the warning's text; 0: accepted
+        QTest::newRow("output, new name") << false << QByteArray("missing") << 0;
+        QTest::newRow("output, existing file") << false << QByteArray("old") << 0;
+        QTest::newRow("output, empty file") << false << QByteArray() << 0;
+        QTest::newRow("output, folder") << false << QByteArray("folder") << 417;
+        QTest::newRow("output, pipe") << false << QByteArray("fifo") << 417;
+        QTest::newRow("output, device") << false << QByteArray("/dev/full") << 417;
+        QTest::newRow("received, file") << true << QByteArray("PK") << 0;
+        QTest::newRow("received, missing") << true << QByteArray("missing") << 584;
+        QTest::newRow("received, folder") << true << QByteArray("folder") << 417;
+        QTest::newRow("received, pipe") << true << QByteArray("fifo") << 417;
+        QTest::newRow("received, device") << true << QByteArray("/dev/zero") << 417;
+        QTest::newRow("received, empty") << true << QByteArray() << 50;
+        QTest::newRow("received, largest") << true << QByteArray("sparse:0") << 0;
+        QTest::newRow("received, one byte more") << true << QByteArray("sparse:1") << 586;
+        QTest::newRow("received, unreadable") << true << QByteArray("unreadable") << 585;
     }
 
     void messageFileRows()
     {
         QFETCH(bool, decrypt);
         QFETCH(QByteArray, content);
-        QFETCH(bool, accepted);
-        const bool acceptedAsIs = accepted;
+        QFETCH(int, refusal);
+        if (content == "unreadable" && ::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        const bool acceptedAsIs = refusal == 0;
         const QString path = content.startsWith("/dev/")
             ? QString::fromLatin1(content)
             : makePath(QStringLiteral("message.zip"), content);
@@ -220,7 +238,7 @@ private slots:
             QCOMPARE(w->txbFile[row]->text(), takes ? shown : QString());
             if (!takes) {
                 QCOMPARE(lastBox().title, PT(51));
-                QCOMPARE(lastBox().text, PT(417) + QLatin1Char('\n') + path);
+                QCOMPARE(lastBox().text, PT(refusal) + QLatin1Char('\n') + path);
             } else if (!drop) {
                 QTest::mouseClick(w->cmdClearFile[row], Qt::LeftButton);
                 QVERIFY(w->txbFile[row]->text().isEmpty());
@@ -230,6 +248,92 @@ private slots:
         QTest::mouseClick(decrypt ? w->optEncrypt : w->optDecrypt, Qt::LeftButton);
         QTest::mouseClick(decrypt ? w->optDecrypt : w->optEncrypt, Qt::LeftButton);
         QCOMPARE(w->txbFile[row]->text(), acceptedAsIs ? path : QString());
+    }
+
+    // A received message named when the program starts: a path, a relative
+    // path or a file:// address (as the desktop hands it over, escapes and
+    // all) puts it on the received-message row of decrypt mode through the
+    // row's checks; each kind of file that cannot be a message, several
+    // files and an address of no local file are refused with a warning and
+    // an empty row. The focus waits on the key button, or on the decrypt
+    // command once a key is set.
+    void openFromCommandLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("form"); // path, relative, uri, localhost, several, or the argument
+        QTest::addColumn<int>("refusal");  // the warning's text; 0: accepted
+        const QByteArray message("PK\x03\x04 a received message");
+        const QByteArray armored = "Hello,\n\n> " + Armor::Encode(message).replace("\n", "\n> ");
+        const QString odd = QStringLiteral("Brief an J\u00f6rg #1 (100%) \u0444\u0430\u0439\u043b.zip");
+        QTest::newRow("path") << "message.zip" << message << "path" << 0;
+        QTest::newRow("relative path") << "message.zip" << message << "relative" << 0;
+        QTest::newRow("file address with escapes") << odd << message << "uri" << 0;
+        QTest::newRow("file address on localhost") << odd << message << "localhost" << 0;
+        QTest::newRow("armored text") << "mail body.txt" << armored << "path" << 0;
+        QTest::newRow("leading dash") << "-message.zip" << message << "relative" << 0;
+        QTest::newRow("missing") << "message.zip" << QByteArray("missing") << "uri" << 584;
+        QTest::newRow("folder") << "inbox" << QByteArray("folder") << "path" << 417;
+        QTest::newRow("pipe") << "message.zip" << QByteArray("fifo") << "path" << 417;
+        QTest::newRow("device") << QString() << QByteArray() << "/dev/null" << 417;
+        QTest::newRow("empty") << "message.zip" << QByteArray() << "path" << 50;
+        QTest::newRow("over the limit") << "message.zip" << QByteArray("sparse:1") << "path" << 586;
+        QTest::newRow("unreadable") << "message.zip" << QByteArray("unreadable") << "path" << 585;
+        QTest::newRow("several") << "message.zip" << message << "several" << 587;
+        QTest::newRow("another computer") << QString() << QByteArray()
+                                          << "file://server/share/message.zip" << 588;
+        QTest::newRow("web address") << QString() << QByteArray()
+                                     << "https://example.org/message.zip" << 588;
+    }
+
+    void openFromCommandLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, form);
+        QFETCH(int, refusal);
+        if (content == "unreadable" && ::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        const QString path = name.isEmpty() ? form : makePath(name, content);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.files->path()));
+        QStringList arguments{path};
+        if (form == QLatin1String("relative"))
+            arguments = {QStringLiteral("./") + name};
+        else if (form == QLatin1String("uri"))
+            arguments = {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)};
+        else if (form == QLatin1String("localhost"))
+            arguments = {QStringLiteral("file://localhost")
+                         + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).mid(7)};
+        else if (form == QLatin1String("several"))
+            arguments = {path, makePath(QStringLiteral("second.zip"), content)};
+        const QString shown = refusal ? QString() : QDir::cleanPath(path);
+
+        for (const bool withKey : {false, true}) {
+            auto w = f.start();
+            QVERIFY(w);
+            if (withKey)
+                MainWindowFixture::enterKey(*w, QStringLiteral("Correct horse battery 42"));
+            if (refusal)
+                f.services->messageBox.answers.enqueue(Button::Ok);
+            const qsizetype boxes = f.services->messageBox.shown.size();
+            w->OpenFromCommandLine(arguments);
+            QVERIFY(w->optDecrypt->isChecked());
+            QVERIFY(!w->blnEncrypt);
+            QCOMPARE(w->txbFile[0]->text(), shown);
+            QCOMPARE(w->strFileBoxText[1], shown);
+            QCOMPARE(f.services->messageBox.shown.size(), boxes + (refusal ? 1 : 0));
+            if (refusal) {
+                QCOMPARE(lastBox().title, PT(51));
+                QVERIFY2(lastBox().text.startsWith(PT(refusal) + QLatin1Char('\n')),
+                         qPrintable(lastBox().text));
+                QVERIFY(lastBox().text.endsWith(refusal == 587 ? arguments.join(QLatin1Char('\n'))
+                                                                : refusal == 588 ? form : path));
+            }
+            QCOMPARE(w->focusWidget(), withKey ? static_cast<QWidget *>(w->cmdDecryptMessage)
+                                               : static_cast<QWidget *>(w->cmdQuickKey));
+        }
+        QDir::setCurrent(previous);
     }
 
     // An output file named without an extension gets ".zip", so that the

@@ -1509,16 +1509,15 @@ void TstCli::windowProgramCommandLine_data()
                                << QByteArray("sealpost " SEALPOST_VERSION "\n") << QByteArray();
     QTest::newRow("-v") << QStringList{"-v"} << 0 << QByteArray("sealpost " SEALPOST_VERSION "\n")
                         << QByteArray();
-    QTest::newRow("a file to open") << QStringList{"note.zip"} << 2 << QByteArray()
-                                    << "sealpost: " + PT(488).toUtf8() + " note.zip\n"
-                                           + PT(489).toUtf8() + '\n';
+    QTest::newRow("a file to open and an unknown option")
+        << QStringList{"note.zip", "--frobnicate"} << 2 << QByteArray() << PT(489).toUtf8() + '\n';
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray()
                                     << PT(489).toUtf8() + '\n';
 }
 
 // The window program answers its help and version without the window system
-// (no display is there for those rows), and refuses a file to open for now,
-// before any window shows.
+// (no display is there for those rows), and refuses an option it does not
+// know, with or without a file to open, before any window shows.
 void TstCli::windowProgramCommandLine()
 {
     QFETCH(QStringList, args);

@@ -1,5 +1,6 @@
 # Checks the menu entry: it starts the installed program by the name it is
-# installed under, shows the installed icon, has its German texts, and
+# installed under with the file it is offered for (a received attachment, as
+# a zip file or a text), shows the installed icon, has its German texts, and
 # desktop-file-validate finds no error or warning in it.
 #
 # cmake -DENTRY=.../sealpost.desktop -P CheckDesktopEntry.cmake
@@ -12,8 +13,8 @@ endif()
 
 file(STRINGS "${ENTRY}" lines ENCODING UTF-8)
 set(failures "")
-foreach(want "[Desktop Entry]" "Type=Application" "Exec=sealpost" "Icon=sealpost"
-             "Terminal=false")
+foreach(want "[Desktop Entry]" "Type=Application" "Exec=sealpost %f" "Icon=sealpost"
+             "Terminal=false" "MimeType=application/zip;text/plain;")
     list(FIND lines "${want}" at)
     if(at EQUAL -1)
         string(APPEND failures "\n  no line '${want}'")

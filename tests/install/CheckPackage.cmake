@@ -81,7 +81,8 @@ field(Depends)
 string(REPLACE ", " ";" depends "${value}")
 foreach(want "^libqt6widgets6( |$)" "^libqt6gui6( |$)" "^libqt6core6( |$)"
              "^libsodium[0-9]+( |$)" "^libzstd[0-9]+( |$)" "^libc6( |$)"
-             "^libstdc\\+\\+6( |$)" "^fonts-liberation2( |$)" "^qt6-translations-l10n( |$)")
+             "^libstdc\\+\\+6( |$)" "^fonts-liberation2( |$)" "^qt6-translations-l10n( |$)"
+             "^libqt6dbus6( |$)" "^xdg-utils( |$)")
     set(hit FALSE)
     foreach(item ${depends})
         if(item MATCHES "${want}")
@@ -90,6 +91,27 @@ foreach(want "^libqt6widgets6( |$)" "^libqt6gui6( |$)" "^libqt6core6( |$)"
     endforeach()
     if(NOT hit)
         fail("Depends lacks ${want}: '${value}'")
+    endif()
+endforeach()
+
+# The maintainer scripts make the menu entry's file types known on install
+# and forget them on removal; both are executable.
+file(REMOVE_RECURSE "${WORK_DIR}/control")
+execute_process(COMMAND "${found_dpkg-deb}" --control "${deb}" "${WORK_DIR}/control"
+                RESULT_VARIABLE rc)
+foreach(script postinst postrm)
+    set(path "${WORK_DIR}/control/${script}")
+    if(NOT EXISTS "${path}")
+        fail("no ${script} script")
+        continue()
+    endif()
+    file(READ "${path}" text)
+    if(NOT text MATCHES "update-desktop-database")
+        fail("${script} does not run update-desktop-database")
+    endif()
+    execute_process(COMMAND test -x "${path}" RESULT_VARIABLE not_executable)
+    if(NOT not_executable EQUAL 0)
+        fail("${script} is not executable")
     endif()
 endforeach()
 
