@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
@@ -158,6 +161,27 @@ int QtShell::open(const QString &target)
     return QDesktopServices::openUrl(url) ? 33 : 31;
 }
 
+bool QtFileManager::showFile(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.exists()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)}
+             << QString();
+        // Bounded: a file manager that is slow to start never holds the
+        // window for long.
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()
+            && bus.call(call, QDBus::Block, ProgramAnswerWaitMs).type() == QDBusMessage::ReplyMessage)
+            return true;
+    }
+    const QDir folder = info.absoluteDir();
+    return folder.exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absolutePath()));
+}
+
 void InstallQtServices()
 {
     static QtMessageBox messageBox;
@@ -165,12 +189,16 @@ void InstallQtServices()
     static QtFolderBrowser folderBrowser;
     static QtClipboard clipboard;
     static QtShell shell;
+    static XdgMail mail;
+    static QtFileManager fileManager;
     Services qt;
     qt.messageBox = &messageBox;
     qt.fileDialog = &fileDialog;
     qt.folderBrowser = &folderBrowser;
     qt.clipboard = &clipboard;
     qt.shell = &shell;
+    qt.mail = &mail;
+    qt.fileManager = &fileManager;
     installDefaults(qt);
 }
 

@@ -3,6 +3,7 @@
 // program links these (target sealpost_platform_qt); everything else sees the
 // interfaces of platform/Services.h alone.
 
+#include "ExternalProgram.h"
 #include "Services.h"
 
 namespace platform {
@@ -33,6 +34,13 @@ public:
 class QtShell final : public ShellService {
 public:
     int open(const QString &target) override;
+};
+
+// The file manager's ShowItems over D-Bus (org.freedesktop.FileManager1);
+// where no file manager answers, the folder opened as a shell open would.
+class QtFileManager final : public FileManagerService {
+public:
+    bool showFile(const QString &file) override;
 };
 
 // Makes the Qt implementations above the services in force and the defaults

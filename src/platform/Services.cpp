@@ -79,6 +79,16 @@ public:
     int open(const QString &) override { return 31; }
 };
 
+class NoMail final : public MailService {
+public:
+    Launch attach(const QString &) override { return Launch::Missing; }
+};
+
+class NoFileManager final : public FileManagerService {
+public:
+    bool showFile(const QString &) override { return false; }
+};
+
 class ThreadSleep final : public SleepService {
 public:
     void sleep(int milliseconds) override
@@ -95,10 +105,13 @@ struct DisplayFreeServices {
     MemoryClipboard clipboard;
     NoShell shell;
     ThreadSleep sleep;
+    NoMail mail;
+    NoFileManager fileManager;
 
     Services all()
     {
-        return {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep};
+        return {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep, &mail,
+                &fileManager};
     }
 };
 
@@ -111,6 +124,8 @@ Services withFallback(const Services &chosen, const Services &fallback)
     if (chosen.clipboard) result.clipboard = chosen.clipboard;
     if (chosen.shell) result.shell = chosen.shell;
     if (chosen.sleep) result.sleep = chosen.sleep;
+    if (chosen.mail) result.mail = chosen.mail;
+    if (chosen.fileManager) result.fileManager = chosen.fileManager;
     return result;
 }
 

@@ -79,6 +79,29 @@ public:
     virtual int open(const QString &target) = 0;
 };
 
+// How a request to another program went.
+enum class Launch {
+    Started,  // the program took the request (or was still at it when the wait ended)
+    Missing,  // there is no program to ask
+    Failed,   // the program answered with a failure, or could not be started
+};
+
+class MailService {
+public:
+    virtual ~MailService() = default;
+    // Opens the user's mail program with a new message that has `file` (a
+    // full path) attached. Returns without waiting for the user.
+    virtual Launch attach(const QString &file) = 0;
+};
+
+class FileManagerService {
+public:
+    virtual ~FileManagerService() = default;
+    // Shows `file` (a full path) selected in the user's file manager, or at
+    // least the folder that holds it; false when neither could be shown.
+    virtual bool showFile(const QString &file) = 0;
+};
+
 class SleepService {
 public:
     virtual ~SleepService() = default;
@@ -92,6 +115,8 @@ struct Services {
     ClipboardService *clipboard = nullptr;
     ShellService *shell = nullptr;
     SleepService *sleep = nullptr;
+    MailService *mail = nullptr;
+    FileManagerService *fileManager = nullptr;
 };
 
 // The services in force. Until a program installs others, these are the
@@ -103,7 +128,9 @@ struct Services {
 //   folder browser cancelled (empty);
 //   clipboard      held in memory by this process;
 //   shell open     31, no associated program;
-//   sleep          really sleeps.
+//   sleep          really sleeps;
+//   mail program   missing;
+//   file manager   shows nothing (false).
 Services &services();
 
 // Replaces the services in force; a service left null falls back to the

@@ -52,6 +52,7 @@ private slots:
     void dialogsAreCancelled();
     void clipboardIsKeptInMemory();
     void shellOpenFindsNoProgram();
+    void mailAndFileManagerAreMissing();
     void sleepWaits();
     void installFallsBackToTheDefaults();
     void installedDefaultsOutliveInstall();
@@ -138,6 +139,15 @@ void TestServices::shellOpenFindsNoProgram()
     platform::ShellService *shell = platform::services().shell;
     QCOMPARE(shell->open(QStringLiteral("https://example.org/")), 31);
     QCOMPARE(shell->open(QCoreApplication::applicationFilePath()), 31);
+}
+
+// Without a desktop there is no mail program to hand a file to and no file
+// manager to show it: the window says so instead of pretending.
+void TestServices::mailAndFileManagerAreMissing()
+{
+    const QString file = QCoreApplication::applicationFilePath();
+    QCOMPARE(platform::services().mail->attach(file), platform::Launch::Missing);
+    QVERIFY(!platform::services().fileManager->showFile(file));
 }
 
 void TestServices::sleepWaits()

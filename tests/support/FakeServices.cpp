@@ -51,7 +51,7 @@ bool FakeClipboard::text(QString &out, QString &error)
 FakeServices::FakeServices()
 {
     previous = platform::install(
-        {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep});
+        {&messageBox, &fileDialog, &folderBrowser, &clipboard, &shell, &sleep, &mail, &fileManager});
 }
 
 FakeServices::~FakeServices()

@@ -80,6 +80,30 @@ public:
     void sleep(int milliseconds) override { calls << milliseconds; }
 };
 
+class FakeMail final : public platform::MailService {
+public:
+    QStringList files; // every file handed over, one entry each
+    platform::Launch result = platform::Launch::Started;
+
+    platform::Launch attach(const QString &file) override
+    {
+        files << file;
+        return result;
+    }
+};
+
+class FakeFileManager final : public platform::FileManagerService {
+public:
+    QStringList files; // every file asked to be shown
+    bool result = true;
+
+    bool showFile(const QString &file) override
+    {
+        files << file;
+        return result;
+    }
+};
+
 class FakeServices {
 public:
     FakeMessageBox messageBox;
@@ -88,6 +112,8 @@ public:
     FakeClipboard clipboard;
     FakeShell shell;
     FakeSleep sleep;
+    FakeMail mail;
+    FakeFileManager fileManager;
 
     FakeServices();
     ~FakeServices();

@@ -1,0 +1,35 @@
+#pragma once
+// Starting another program of the desktop (the mail program's helper) on its
+// own: with an argument vector and never through a shell, so no character of
+// an argument can change what runs; in a session of its own, so that it
+// outlives this program; and with a bounded wait for its answer, so that a
+// program that hangs never holds up the window.
+
+#include "platform/Services.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// How long StartProgram waits, at most, for the program to answer.
+inline constexpr int ProgramAnswerWaitMs = 3000;
+
+// Runs `program` (found on the PATH) with `arguments`, its standard input
+// and output on /dev/null. Waits up to `waitMs` for it to end: an end with exit code 0 is
+// Started, any other end Failed; a program still running when the wait is
+// over is taken as Started (a mail program that opens its window keeps its
+// helper running) and is left to run. Missing when no such program exists.
+// Window events other than the user's input are handled while waiting, so
+// the window keeps painting.
+[[nodiscard]] Launch StartProgram(const QString &program, const QStringList &arguments,
+                                  int waitMs = ProgramAnswerWaitMs);
+
+// The user's mail program through the desktop's "xdg-email --attach FILE"
+// (Debian package xdg-utils), the file given by its full path.
+class XdgMail final : public MailService {
+public:
+    Launch attach(const QString &file) override;
+};
+
+} // namespace platform
