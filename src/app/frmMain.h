@@ -167,6 +167,13 @@ public:
     void setSecondFileButtonVisible(bool visible) override;
     void setAppendedFileLabel(const QString &caption, bool visible) override;
     QString folderForAppendedFile() const override { return strFolderForAppendedFile; }
+    // The closing reports of a run, with what the user may do next with its
+    // file: send the encrypted file by e-mail or show it in its folder; show
+    // a saved appended file in its folder.
+    void showEncryptionReport(const QString &title, const QString &text,
+                              const QString &outputPath) override;
+    void showDecryptionReport(const QString &title, const QString &text,
+                              const QString &savedFile) override;
 
     // Text box, clipboard and status.
     void UpdateTextboxLabel();
@@ -216,6 +223,8 @@ private:
     bool AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
+    // Shows the file in the file manager; where none answers, says where it is.
+    void ShowInFolder(const QString &title, const QString &path);
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;
@@ -236,6 +245,8 @@ private:
     frmKeyboardWithDisplay *m_keyDialog = nullptr;
     frmLargeTextbox *m_largeTextbox = nullptr;
     frmView *m_viewer = nullptr;
+    // The output file of the last successful encryption, as a full path.
+    QString m_encryptedFile;
     bool m_clipboardFailureShown = false;
     bool m_windowFrozen = false;
     bool m_draftAtRisk = false;

@@ -30,6 +30,7 @@ using platform::Button;
 using platform::Icon;
 
 Q_DECLARE_METATYPE(EncDecMsg2::Outcome)
+Q_DECLARE_METATYPE(platform::Launch)
 
 namespace {
 
@@ -284,6 +285,157 @@ private slots:
         QVERIFY(w->cmdSpecifyFile[1]->isHidden());
         QVERIFY(w->lblAppendedFile->isVisible());
         QCOMPARE(w->lblAppendedFile->text(), PT(37) + QLatin1Char(':'));
+    }
+
+    // The closing report of an encryption offers, beside OK (its default),
+    // to send the file by e-mail and to show it in its folder. Where no mail
+    // program takes the file, the report says so with the file's path and
+    // offers the folder alone; where no file manager answers, a warning
+    // tells where the file is.
+    void encryptionReportActions_data()
+    {
+        QTest::addColumn<QList<Button>>("answers");
+        QTest::addColumn<platform::Launch>("mail");
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<int>("mailed");
+        QTest::addColumn<int>("shownInFolder");
+        const Button send = platform::ActionButton(0);
+        const Button folder = platform::ActionButton(1);
+        const Button onlyAction = platform::ActionButton(0);
+        using platform::Launch;
+        QTest::newRow("OK") << QList<Button>{Button::Ok} << Launch::Started << true << 0 << 0;
+        QTest::newRow("send, the mail program answers")
+            << QList<Button>{send} << Launch::Started << true << 1 << 0;
+        QTest::newRow("send, no mail program, then OK")
+            << QList<Button>{send, Button::Ok} << Launch::Missing << true << 1 << 0;
+        QTest::newRow("send, the mail program fails, then the folder")
+            << QList<Button>{send, onlyAction} << Launch::Failed << true << 1 << 1;
+        QTest::newRow("show in folder") << QList<Button>{folder} << Launch::Started << true << 0 << 1;
+        QTest::newRow("show in folder, no file manager")
+            << QList<Button>{folder, Button::Ok} << Launch::Started << false << 0 << 1;
+    }
+
+    void encryptionReportActions()
+    {
+        QFETCH(QList<Button>, answers);
+        QFETCH(platform::Launch, mail);
+        QFETCH(bool, fileManager);
+        QFETCH(int, mailed);
+        QFETCH(int, shownInFolder);
+        auto w = start();
+        QVERIFY(w);
+        const QString out = filePath(QStringLiteral("message.zip"));
+        w->txbText->setPlainText(QStringLiteral("See you on Friday."));
+        m_services->mail.result = mail;
+        m_services->fileManager.result = fileManager;
+        const qsizetype before = m_services->messageBox.shown.size();
+        w->strQuickKey = kKey;
+        w->txbFile[1]->setText(out);
+        m_services->messageBox.answers << Button::No << answers;
+        QCOMPARE(EncDecMsg2::EncryptMessage(*w), Outcome::Done);
+
+        const QList<fakes::ShownBox> shown = m_services->messageBox.shown.mid(before + 1);
+        QCOMPARE(shown.size(), answers.size());
+        const fakes::ShownBox report = shown.first();
+        QCOMPARE(report.title, w->cmdEncryptMessage->text());
+        QCOMPARE(report.defaultButton, Button::Ok);
+        QCOMPARE(report.actions, (QStringList{PT(580), PT(581)}));
+        QCOMPARE(m_services->mail.files, QStringList(mailed, out));
+        QCOMPARE(m_services->fileManager.files, QStringList(shownInFolder, out));
+        if (mailed && mail != platform::Launch::Started) {
+            // The same report again, saying that no mail program answered.
+            QCOMPARE(shown[1].title, report.title);
+            QCOMPARE(shown[1].text, report.text + QStringLiteral("\n\n") + PT(582)
+                                        + QLatin1Char('\n') + out);
+            QCOMPARE(shown[1].actions, QStringList{PT(581)});
+            QCOMPARE(shown[1].defaultButton, Button::Ok);
+        }
+        if (!fileManager) {
+            QCOMPARE(shown.last().icon, Icon::Exclamation);
+            QCOMPARE(shown.last().text, PT(583) + QLatin1Char('\n') + out);
+        }
+    }
+
+    // The encrypted file reaches the mail program and the file manager by
+    // its full path as one argument, whatever its name holds.
+    void fileNamesReachTheMailProgramWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces") << QStringLiteral("letter to  Anna .zip");
+        QTest::newRow("quotes") << QStringLiteral("it's \"the\" plan.zip");
+        QTest::newRow("leading dash") << QStringLiteral("--attach.zip");
+        QTest::newRow("newline") << QStringLiteral("two\nlines.zip");
+        QTest::newRow("shell syntax") << QStringLiteral("a;b`c`$(d)|e&*?.zip");
+        QTest::newRow("non-Latin") << QStringLiteral("\u0413\u0440\u0443\u0441\u0442\u044c \u60c5\u5831 \u00c9t\u00e9.zip");
+    }
+
+    void fileNamesReachTheMailProgramWhole()
+    {
+        QFETCH(QString, name);
+        auto w = start();
+        QVERIFY(w);
+        const QString out = filePath(name);
+        w->txbText->setPlainText(QStringLiteral("Attached."));
+        m_services->mail.result = platform::Launch::Missing;
+        w->strQuickKey = kKey;
+        w->txbFile[1]->setText(out);
+        m_services->messageBox.answers << Button::No << platform::ActionButton(0)
+                                       << platform::ActionButton(0);
+        QCOMPARE(EncDecMsg2::EncryptMessage(*w), Outcome::Done);
+        QVERIFY(QFile::exists(out));
+        QCOMPARE(m_services->mail.files, QStringList{out});
+        QCOMPARE(m_services->fileManager.files, QStringList{out});
+    }
+
+    // After a decryption that saved the appended file, the report offers to
+    // show that file in its folder; without a saved file it offers nothing.
+    void decryptionReportShowsTheSavedFile_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("fileManager");
+        QTest::newRow("message only") << false << true;
+        QTest::newRow("saved file") << true << true;
+        QTest::newRow("saved file, no file manager") << true << false;
+    }
+
+    void decryptionReportShowsTheSavedFile()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(bool, fileManager);
+        QString in = filePath(QStringLiteral("plain.zip"));
+        if (withFile) {
+            in = encryptedWithFile(testfiles::randomBytes(300));
+            QVERIFY(!in.isEmpty());
+        }
+        auto w = start();
+        QVERIFY(w);
+        if (!withFile) {
+            w->txbText->setPlainText(QStringLiteral("Nothing appended."));
+            QCOMPARE(encrypt(*w, kKey, in), Outcome::Done);
+        }
+        m_services->fileManager.result = fileManager;
+        prepareDecrypt(*w, kKey, in);
+        const QString folder = filePath(QStringLiteral("received files"));
+        QVERIFY(QDir().mkpath(folder));
+        m_services->messageBox.shown.clear();
+        if (withFile) {
+            m_services->folderBrowser.answers.enqueue(folder);
+            m_services->messageBox.answers << Button::Ok << platform::ActionButton(0);
+            if (!fileManager)
+                m_services->messageBox.answers << Button::Ok;
+        } else {
+            m_services->messageBox.answers << Button::Ok;
+        }
+        QCOMPARE(EncDecMsg2::DecryptMessage(*w), Outcome::Done);
+        const QString saved = folder + QStringLiteral("/notes.bin");
+        const QList<fakes::ShownBox> &shown = m_services->messageBox.shown;
+        const fakes::ShownBox closing = shown[withFile ? 1 : 0];
+        QVERIFY(closing.text.startsWith(withFile ? PT(68) : PT(67)));
+        QCOMPARE(closing.defaultButton, Button::Ok);
+        QCOMPARE(closing.actions, withFile ? QStringList{PT(581)} : QStringList());
+        QCOMPARE(m_services->fileManager.files, withFile ? QStringList{saved} : QStringList());
+        if (withFile && !fileManager)
+            QCOMPARE(shown.last().text, PT(583) + QLatin1Char('\n') + saved);
     }
 
     void wrongKeyLeavesTheTextBoxEmpty()
