@@ -11,11 +11,16 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QPoint>
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -167,6 +172,12 @@ public:
     void setSecondFileButtonVisible(bool visible) override;
     void setAppendedFileLabel(const QString &caption, bool visible) override;
     QString folderForAppendedFile() const override { return strFolderForAppendedFile; }
+    // What dragging the output file's row carries: the file of the last
+    // successful encryption as a local URL (text/uri-list), for a mail
+    // composer, a file manager or a chat window. Null while the row names
+    // another file, in decrypt mode, during a run, or once the file is gone.
+    std::unique_ptr<QMimeData> OutputFileDragData() const;
+
     // The closing reports of a run, with what the user may do next with its
     // file: send the encrypted file by e-mail or show it in its folder; show
     // a saved appended file in its folder.
@@ -219,6 +230,9 @@ private:
     void ShowChosenFile(int index, const QString &path);
     int DropTarget(const QObject *watched) const;
     bool HandleDrop(QObject *watched, QEvent *event);
+    // Starts dragging the output file out of its row once the mouse has
+    // moved far enough with the button held; true when the event is used.
+    bool HandleDragOut(QObject *watched, QEvent *event);
     void AcceptFileToAppend(const QString &chosen, bool fromDialog);
     bool AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
@@ -247,6 +261,8 @@ private:
     frmView *m_viewer = nullptr;
     // The output file of the last successful encryption, as a full path.
     QString m_encryptedFile;
+    // Where the mouse went down on the output row, while a drag may start.
+    std::optional<QPoint> m_dragStart;
     bool m_clipboardFailureShown = false;
     bool m_windowFrozen = false;
     bool m_draftAtRisk = false;

@@ -177,6 +177,8 @@ void frmMain::cmdEncryptMessage_Click()
     // 5. - 11. The engine sets the working status itself and reports every
     // outcome.
     const QString draft = messageText();
+    // The old output file is no longer the one to drag out.
+    m_encryptedFile.clear();
     EncDecMsg2::Outcome outcome = EncDecMsg2::Outcome::Failed;
     RunFrozen(txbQuickKey->text(), [this, &outcome] {
         optEncrypt->setChecked(true);

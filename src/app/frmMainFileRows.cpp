@@ -15,7 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QDrag>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QPushButton>
 #include <QRadioButton>
@@ -219,6 +224,52 @@ void frmMain::OpenFromCommandLine(const QStringList &arguments)
         AcceptMessageFile(0, path);
     }
     SetTheFocus();
+}
+
+std::unique_ptr<QMimeData> frmMain::OutputFileDragData() const
+{
+    if (!blnEncrypt || WindowFrozen() || m_encryptedFile.isEmpty()
+        || txbFile[1]->text().isEmpty()
+        || QFileInfo(txbFile[1]->text()).absoluteFilePath() != m_encryptedFile
+        || !QFileInfo(m_encryptedFile).isFile())
+        return nullptr;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromLocalFile(m_encryptedFile)});
+    return mime;
+}
+
+bool frmMain::HandleDragOut(QObject *watched, QEvent *event)
+{
+    if (watched != txbFile[1] && watched != cmdSpecifyFile[1])
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_dragStart = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        return false;
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_dragStart || !(mouse->buttons() & Qt::LeftButton)
+            || (mouse->globalPosition().toPoint() - *m_dragStart).manhattanLength()
+                   < QApplication::startDragDistance())
+            return false;
+        m_dragStart.reset();
+        std::unique_ptr<QMimeData> mime = OutputFileDragData();
+        if (!mime)
+            return false;
+        // A drag is no click: the button does not choose a new output file.
+        cmdSpecifyFile[1]->setDown(false);
+        auto *drag = new QDrag(watched);
+        drag->setMimeData(mime.release());
+        drag->exec(Qt::CopyAction);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_dragStart.reset();
+        return false;
+    default:
+        return false;
+    }
 }
 
 void frmMain::cmdClearFile_Click(int index)

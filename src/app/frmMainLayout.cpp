@@ -257,6 +257,9 @@ bool frmMain::HandleDrop(QObject *watched, QEvent *event)
     if (target < 0 || WindowFrozen())
         return false;
     auto *drag = static_cast<QDropEvent *>(event);
+    // The output file dragged out of its own row and let go there again.
+    if (drag->source() == txbFile[1] || drag->source() == cmdSpecifyFile[1])
+        return false;
     const QString path = DraggedFile(drag->mimeData());
     if (path.isEmpty())
         return false;
@@ -282,6 +285,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
+    if (HandleDragOut(watched, event))
+        return true;
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == txbQuickKey)

@@ -17,11 +17,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -436,6 +438,50 @@ private slots:
         QCOMPARE(m_services->fileManager.files, withFile ? QStringList{saved} : QStringList());
         if (withFile && !fileManager)
             QCOMPARE(shown.last().text, PT(583) + QLatin1Char('\n') + saved);
+    }
+
+    // After an encryption the output file's row carries the file when it is
+    // dragged out: one local URL (text/uri-list) by its full path, whatever
+    // its name; nothing before, in decrypt mode, once the row names another
+    // file, or once the file is gone.
+    void outputFileDragData_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("message.zip");
+        QTest::newRow("spaces, quotes, dash") << QStringLiteral("-my \"secret\" letter's.zip");
+        QTest::newRow("non-Latin, escapes") << QStringLiteral("\u043f\u0438\u0441\u044c\u043c\u043e #1 100%.zip");
+    }
+
+    void outputFileDragData()
+    {
+        QFETCH(QString, name);
+        auto w = start();
+        QVERIFY(w);
+        const QString out = filePath(name);
+        QVERIFY(!w->OutputFileDragData());
+        w->txbText->setPlainText(QStringLiteral("Drag me."));
+        QCOMPARE(encrypt(*w, kKey, out), Outcome::Done);
+        // Nothing is dragged out while the run shows in the key field.
+        QVERIFY(!w->OutputFileDragData());
+        w->RestoreKeyField(kKey);
+
+        const std::unique_ptr<QMimeData> mime = w->OutputFileDragData();
+        QVERIFY(mime);
+        QCOMPARE(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(out)});
+        QVERIFY(mime->hasFormat(QStringLiteral("text/uri-list")));
+        const QUrl listed(QString::fromUtf8(mime->data(QStringLiteral("text/uri-list")).trimmed()));
+        QCOMPARE(listed.toLocalFile(), out);
+
+        w->optDecrypt->setChecked(true);
+        QVERIFY(!w->OutputFileDragData());
+        w->optEncrypt->setChecked(true);
+        QVERIFY(w->OutputFileDragData());
+        w->txbFile[1]->setText(filePath(QStringLiteral("other.zip")));
+        QVERIFY(!w->OutputFileDragData());
+        w->txbFile[1]->setText(out);
+        QVERIFY(w->OutputFileDragData());
+        QVERIFY(QFile::remove(out));
+        QVERIFY(!w->OutputFileDragData());
     }
 
     void wrongKeyLeavesTheTextBoxEmpty()
