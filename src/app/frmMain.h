@@ -159,6 +159,10 @@ public:
     void setSecondFileButtonVisible(bool visible) override;
     void setAppendedFileLabel(const QString &caption, bool visible) override;
     QString folderForAppendedFile() const override { return strFolderForAppendedFile; }
+    // The closing report of an encryption, which offers to copy the message
+    // as text for the mail body.
+    void showEncryptionReport(const QString &title, const QString &text,
+                              const QString &outputPath) override;
 
     // Text box, clipboard and status.
     void UpdateTextboxLabel();
@@ -208,6 +212,9 @@ private:
     void AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
+    // Puts the armored form of the message file at `outputPath` on the
+    // clipboard; `note` says what was done, or why nothing was.
+    bool CopyMessageAsText(const QString &outputPath, QString &note);
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;
