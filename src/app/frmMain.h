@@ -179,8 +179,8 @@ public:
     std::unique_ptr<QMimeData> OutputFileDragData() const;
 
     // The closing reports of a run, with what the user may do next with its
-    // file: send the encrypted file by e-mail or show it in its folder; show
-    // a saved appended file in its folder.
+    // file: send the encrypted file by e-mail, copy it as text for the mail
+    // body or show it in its folder; show a saved appended file in its folder.
     void showEncryptionReport(const QString &title, const QString &text,
                               const QString &outputPath) override;
     void showDecryptionReport(const QString &title, const QString &text,
@@ -239,6 +239,9 @@ private:
     bool ReadyToRun();
     // Shows the file in the file manager; where none answers, says where it is.
     void ShowInFolder(const QString &title, const QString &path);
+    // Puts the armored form of the message file at `outputPath` on the
+    // clipboard; `note` says what was done, or why nothing was.
+    bool CopyMessageAsText(const QString &outputPath, QString &note);
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;

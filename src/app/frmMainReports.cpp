@@ -1,7 +1,8 @@
 // The closing reports of a run, with what the user may do next with its file:
-// after an encryption, hand the encrypted file to the mail program or show it
-// in the file manager; after a decryption that saved an appended file, show
-// that file. OK stays the default button of every report.
+// after an encryption, hand the encrypted file to the mail program, copy it
+// as text for the mail body or show it in the file manager; after a
+// decryption that saved an appended file, show that file. OK stays the
+// default button of every report.
 
 #include "app/frmMain.h"
 
@@ -18,12 +19,13 @@ using namespace frmMainDesign;
 namespace {
 
 // The buttons a report may offer beside OK.
-enum class ReportAction { SendByMail, ShowInFolder };
+enum class ReportAction { SendByMail, CopyAsText, ShowInFolder };
 
 QString Caption(ReportAction action)
 {
     switch (action) {
     case ReportAction::SendByMail: return PT(580);
+    case ReportAction::CopyAsText: return PT(560);
     case ReportAction::ShowInFolder: return PT(581);
     }
     return QString();
@@ -46,13 +48,23 @@ std::optional<ReportAction> AskReport(QWidget *owner, const QString &title, cons
 
 } // namespace
 
+// The report stays until the user presses OK or hands the file on: after a
+// copy it comes back with a line saying what is on the clipboard, and where
+// no mail program took the file it says so, with the file's path, and offers
+// the other ways.
 void frmMain::showEncryptionReport(const QString &title, const QString &text,
                                    const QString &outputPath)
 {
     m_encryptedFile = QFileInfo(outputPath).absoluteFilePath();
-    QString shown = text;
-    QList<ReportAction> actions{ReportAction::SendByMail, ReportAction::ShowInFolder};
+    QList<ReportAction> actions{ReportAction::SendByMail, ReportAction::CopyAsText,
+                                ReportAction::ShowInFolder};
+    QString mailNote;
+    QString copyNote;
     for (;;) {
+        QString shown = text;
+        for (const QString &note : {mailNote, copyNote})
+            if (!note.isEmpty())
+                shown += QStringLiteral("\n\n") + note;
         const std::optional<ReportAction> action = AskReport(this, title, shown, actions);
         if (!action)
             return;
@@ -60,11 +72,18 @@ void frmMain::showEncryptionReport(const QString &title, const QString &text,
         case ReportAction::SendByMail:
             if (platform::services().mail->attach(m_encryptedFile) == platform::Launch::Started)
                 return;
-            // No mail program took it: the report says so, and where the
-            // file is, and offers the folder instead.
-            shown = text + QStringLiteral("\n\n") + PT(582) + QLatin1Char('\n') + m_encryptedFile;
+            mailNote = PT(582) + QLatin1Char('\n') + m_encryptedFile;
             actions.removeAll(ReportAction::SendByMail);
             break;
+        case ReportAction::CopyAsText: {
+            QString note;
+            if (CopyMessageAsText(outputPath, note))
+                copyNote = note;
+            else
+                platform::messageBox(this, title, note, platform::Buttons::Ok,
+                                     platform::Icon::Exclamation);
+            break;
+        }
         case ReportAction::ShowInFolder:
             ShowInFolder(title, m_encryptedFile);
             return;

@@ -184,4 +184,29 @@ bool StartsWithBlock(QByteArrayView text)
     return false;
 }
 
+bool HoldsBlock(QByteArrayView text)
+{
+    // Each place the BEGIN text appears is checked for a line around it of
+    // white space, quoting and a line end alone. Those checks walk only
+    // over such characters, none twice, so a text costs one search however
+    // long its lines.
+    const QByteArrayView begin(BeginLine);
+    for (qsizetype at = text.indexOf(begin); at >= 0; at = text.indexOf(begin, at + 1)) {
+        qsizetype before = at;
+        while (before > 0 && (IsWhiteSpace(text.at(before - 1)) || text.at(before - 1) == '>'))
+            --before;
+        qsizetype after = at + begin.size();
+        while (after < text.size() && IsWhiteSpace(text.at(after)))
+            ++after;
+        if (after < text.size() && text.at(after) == '\r'
+            && (after + 1 == text.size() || text.at(after + 1) == '\n'))
+            ++after;
+        const bool lineStarts = before == 0 || text.at(before - 1) == '\n';
+        const bool lineEnds = after == text.size() || text.at(after) == '\n';
+        if (lineStarts && lineEnds)
+            return true;
+    }
+    return false;
+}
+
 } // namespace Armor

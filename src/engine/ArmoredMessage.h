@@ -68,4 +68,10 @@ struct Decoded {
 // armored rather than the message file itself.
 [[nodiscard]] bool StartsWithBlock(QByteArrayView text);
 
+// Whether any line of the text reads as the BEGIN line (after white space
+// and quoting), as Decode finds it: how a received file is told to hold an
+// armored block, with text before it or not, rather than be the message
+// file itself, whose bytes after the decoy header are ciphertext.
+[[nodiscard]] bool HoldsBlock(QByteArrayView text);
+
 } // namespace Armor

@@ -1,4 +1,5 @@
 #include "engine/EncDecMsg2.h"
+#include "engine/ArmoredMessage.h"
 
 #include "engine/EndingSignals.h"
 
@@ -524,6 +525,47 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     return Outcome::Done;
 }
 
+namespace {
+
+// The message file a received text stands for: the bytes of its first
+// armored block when it holds one, else the text itself. False, with the
+// warning of a damaged file shown, when it cannot be one: a block that is
+// refused, an armored text over its bound, anything else over the largest
+// message file. Decided here, before anything of the run is made.
+bool TakeMessageFile(const Boxes &box, QByteArray &received)
+{
+    bool taken = false;
+    if (Armor::HoldsBlock(received)) {
+        if (received.size() <= MaxArmoredTextSize) {
+            Armor::Decoded decoded = Armor::Decode(received);
+            taken = decoded.ok();
+            received = std::move(decoded.bytes);
+        }
+    } else {
+        taken = received.size() <= MaxMessageFileSize;
+    }
+    if (!taken) {
+        received.clear();
+        box.warning(PT(InconsistentFileText));
+    }
+    return taken;
+}
+
+// Steps 3 on of a decryption, once the message file is in memory.
+Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray input,
+                        DecryptDetails &found);
+
+// Step 2: no folder named yet, the lower row waits.
+void HoldLowerRow(MessageWindow &window)
+{
+    if (window.fileText(1).isEmpty()) {
+        window.setFileEnabled(1, false);
+        window.setSecondFileButtonEnabled(false);
+    }
+}
+
+} // namespace
+
 Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
 {
     DecryptDetails localDetails;
@@ -537,13 +579,57 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         box.plain(PT(138));
         return Outcome::Refused;
     }
+    HoldLowerRow(window);
 
-    // 2. No folder named yet: the lower row waits.
-    if (window.fileText(1).isEmpty()) {
-        window.setFileEnabled(1, false);
-        window.setSecondFileButtonEnabled(false);
+    // The received file, either form, read and decided on before any work
+    // folder is made. A file larger than any armored message is refused
+    // unread. A pipe or device has no size to check first: one byte past the
+    // largest message file is read, and only a text that holds an armored
+    // block is read on, to one byte past the bound of armored text.
+    QByteArray input;
+    QString error;
+    const QFileInfo inputInfo(inputPath);
+    if (inputInfo.isFile() && inputInfo.size() > MaxArmoredTextSize) {
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
     }
+    if (!FileProc::ReadBinaryFile(inputPath, input, static_cast<qint32>(MaxMessageFileSize + 1),
+                                  static_cast<qint32>(MaxArmoredTextSize + 1), &Armor::HoldsBlock,
+                                  error)) {
+        box.warning(PT(87) + QLatin1Char(' ') + FolderOfPath(inputPath) + QStringLiteral(":\n")
+                    + error);
+        return Outcome::FileError;
+    }
+    if (!TakeMessageFile(box, input))
+        return Outcome::BadMessage;
+    return DecryptReceived(window, box, std::move(input), found);
+}
 
+Outcome DecryptMessageText(MessageWindow &window, QByteArrayView text, DecryptDetails *details)
+{
+    DecryptDetails localDetails;
+    DecryptDetails &found = details ? *details : localDetails;
+    found = DecryptDetails();
+    const Boxes box(window, window.decryptButtonCaption());
+    HoldLowerRow(window);
+
+    // Only an armored block is taken from a text; the bytes of a message
+    // file never arrive this way.
+    if (text.size() > MaxArmoredTextSize || !Armor::HoldsBlock(text)) {
+        box.warning(PT(InconsistentFileText));
+        return Outcome::BadMessage;
+    }
+    QByteArray input = text.toByteArray();
+    if (!TakeMessageFile(box, input))
+        return Outcome::BadMessage;
+    return DecryptReceived(window, box, std::move(input), found);
+}
+
+namespace {
+
+Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray input,
+                        DecryptDetails &found)
+{
     // 3. Cipher buffers.
     RunResources run;
     if (!run.allocateCipherBuffers()) {
@@ -560,29 +646,7 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
         box.warning(WithReason(87, nameError));
         return Outcome::FileError;
     }
-
-    // 5. The input file. Anything far larger than the largest message is not
-    // one, and is not read into memory.
-    QByteArray input;
     QString error;
-    const QFileInfo inputInfo(inputPath);
-    if (inputInfo.isFile() && inputInfo.size() > MaxMessageFileSize) {
-        box.warning(PT(InconsistentFileText));
-        return Outcome::BadMessage;
-    }
-    // A pipe or device has no size to check first: one byte past the largest
-    // message is read at most, and tells that it is none.
-    if (!FileProc::ReadBinaryFile(inputPath, input, static_cast<qint32>(MaxMessageFileSize + 1),
-                                  error)) {
-        box.warning(PT(87) + QLatin1Char(' ') + FolderOfPath(receivedPath) + QStringLiteral(":\n")
-                    + error);
-        return Outcome::FileError;
-    }
-    if (input.size() > MaxMessageFileSize) {
-        Scrub(input);
-        box.warning(PT(InconsistentFileText));
-        return Outcome::BadMessage;
-    }
 
     // 6. Byte 11 is the header's length; the ciphertext follows it.
     if (input.size() < MinimumMessageFileLength
@@ -762,5 +826,7 @@ Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
     window.showDecryptionReport(box.title(), closing, found.savedPath);
     return Outcome::Done;
 }
+
+} // namespace
 
 } // namespace EncDecMsg2

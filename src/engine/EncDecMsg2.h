@@ -9,6 +9,8 @@
 #include "engine/RandomnessReport.h"
 #include "engine/WorkFolder.h"
 
+#include <QByteArrayView>
+
 namespace EncDecMsg2 {
 
 // How a run ended. The main window ignores it (the messages said it all);
@@ -40,10 +42,17 @@ struct DecryptDetails {
     QString savedPath;      // where it was saved; empty when it was not saved
 };
 
-// Decrypts the file named in txbFile(0) into txbText and saves its appended
+// Decrypts the file named in txbFile(0), a message file or a text holding an
+// armored block (told apart by content), into txbText and saves its appended
 // file, if any, into a folder the user chooses. `details`, when given, is
 // filled as far as the run got.
 Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details = nullptr);
+
+// Decrypts the first armored block in `text` exactly as a received file
+// holding it: for text that is already in memory, such as the clipboard's.
+// Text without a block is refused as not a message file.
+Outcome DecryptMessageText(MessageWindow &window, QByteArrayView text,
+                           DecryptDetails *details = nullptr);
 
 // The key field's text while a run is under way: program text `textNumber`
 // (84 encrypting, 85 decrypting) framed by five spaces, with " ...".
@@ -55,6 +64,13 @@ void NoKeyErrorMsg(MessageWindow &window);
 // No message file is larger than this: the largest container, compressed
 // and enciphered, is about 2.2 MB. A larger file is refused unread.
 inline constexpr qint64 MaxMessageFileSize = 16 * 1024 * 1024;
+// No received text holding an armored block is larger than this: the Base64
+// of the largest message file (4 characters for every 3 bytes) with as much
+// again for each line's end, quoting and white space, and 1 MiB of text
+// around the block; about 43.7 MiB. A larger text is refused unread, and a
+// received file is read past MaxMessageFileSize only when what was read
+// holds a BEGIN line.
+inline constexpr qint64 MaxArmoredTextSize = (MaxMessageFileSize + 2) / 3 * 4 * 2 + 1024 * 1024;
 
 // Program texts of the engine's own failures.
 inline constexpr int TextTooLongText = 407;        // text over 99,999 bytes

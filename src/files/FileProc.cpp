@@ -120,7 +120,13 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
     return ReadBinaryFile(path, destination, maxLength, errorText, errorNumber);
 }
 
-bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+namespace {
+
+// Both whole-file reads: the first maxLength bytes (all when 0), then, when
+// `readOn` is given, there were that many and it says so, on to at most
+// extendedLength in all.
+bool readBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    qint32 extendedLength, const std::function<bool(QByteArrayView)> *readOn,
                     QString &errorText, int &errorNumber)
 {
     errorText.clear();
@@ -142,6 +148,12 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
         // system's own file systems): it is read to its end.
         error = detail::readToEnd(fd.get(), maxLength, destination);
     }
+    if (!error && readOn && maxLength > 0 && destination.size() == maxLength
+        && extendedLength > maxLength && (*readOn)(destination)) {
+        QByteArray rest;
+        error = detail::readToEnd(fd.get(), qint64(extendedLength) - maxLength, rest);
+        destination += rest;
+    }
     if (!error)
         error = fd.close();
     if (error) {
@@ -151,6 +163,23 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    QString &errorText, int &errorNumber)
+{
+    return readBinaryFile(path, destination, maxLength, 0, nullptr, errorText, errorNumber);
+}
+
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    qint32 extendedLength, const std::function<bool(QByteArrayView)> &readOn,
+                    QString &errorText)
+{
+    int errorNumber = 0;
+    return readBinaryFile(path, destination, maxLength, extendedLength, &readOn, errorText,
+                          errorNumber);
 }
 
 QString WriteBinaryFile(const QByteArray &first, const QString &path, const QByteArray &second)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace FileProc {
 
 // Reads the file into destination: the whole file, or only its first
@@ -22,6 +24,15 @@ bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLeng
 [[nodiscard]]
 bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
                     QString &errorText, int &errorNumber);
+
+// The same, reading in two steps through one descriptor (a pipe too): the
+// first maxLength bytes, and then, only when there were that many and
+// readOn says so of them, on to at most extendedLength bytes in all. For
+// input whose bound depends on what it starts with.
+[[nodiscard]]
+bool ReadBinaryFile(const QString &path, QByteArray &destination, qint32 maxLength,
+                    qint32 extendedLength, const std::function<bool(QByteArrayView)> &readOn,
+                    QString &errorText);
 
 // Creates or truncates the file and writes first, then second right after
 // it. An empty first string writes nothing and gives "Nothing to write.".

@@ -290,10 +290,10 @@ private slots:
     }
 
     // The closing report of an encryption offers, beside OK (its default),
-    // to send the file by e-mail and to show it in its folder. Where no mail
-    // program takes the file, the report says so with the file's path and
-    // offers the folder alone; where no file manager answers, a warning
-    // tells where the file is.
+    // to send the file by e-mail, to copy it as text and to show it in its
+    // folder. Where no mail program takes the file, the report says so with
+    // the file's path and offers the other two; where no file manager
+    // answers, a warning tells where the file is.
     void encryptionReportActions_data()
     {
         QTest::addColumn<QList<Button>>("answers");
@@ -302,8 +302,9 @@ private slots:
         QTest::addColumn<int>("mailed");
         QTest::addColumn<int>("shownInFolder");
         const Button send = platform::ActionButton(0);
-        const Button folder = platform::ActionButton(1);
-        const Button onlyAction = platform::ActionButton(0);
+        const Button folder = platform::ActionButton(2);
+        // Once the mail program failed: copy as text, show in folder.
+        const Button folderAfterMail = platform::ActionButton(1);
         using platform::Launch;
         QTest::newRow("OK") << QList<Button>{Button::Ok} << Launch::Started << true << 0 << 0;
         QTest::newRow("send, the mail program answers")
@@ -311,7 +312,7 @@ private slots:
         QTest::newRow("send, no mail program, then OK")
             << QList<Button>{send, Button::Ok} << Launch::Missing << true << 1 << 0;
         QTest::newRow("send, the mail program fails, then the folder")
-            << QList<Button>{send, onlyAction} << Launch::Failed << true << 1 << 1;
+            << QList<Button>{send, folderAfterMail} << Launch::Failed << true << 1 << 1;
         QTest::newRow("show in folder") << QList<Button>{folder} << Launch::Started << true << 0 << 1;
         QTest::newRow("show in folder, no file manager")
             << QList<Button>{folder, Button::Ok} << Launch::Started << false << 0 << 1;
@@ -341,7 +342,7 @@ private slots:
         const fakes::ShownBox report = shown.first();
         QCOMPARE(report.title, w->cmdEncryptMessage->text());
         QCOMPARE(report.defaultButton, Button::Ok);
-        QCOMPARE(report.actions, (QStringList{PT(580), PT(581)}));
+        QCOMPARE(report.actions, (QStringList{PT(580), PT(560), PT(581)}));
         QCOMPARE(m_services->mail.files, QStringList(mailed, out));
         QCOMPARE(m_services->fileManager.files, QStringList(shownInFolder, out));
         if (mailed && mail != platform::Launch::Started) {
@@ -349,7 +350,7 @@ private slots:
             QCOMPARE(shown[1].title, report.title);
             QCOMPARE(shown[1].text, report.text + QStringLiteral("\n\n") + PT(582)
                                         + QLatin1Char('\n') + out);
-            QCOMPARE(shown[1].actions, QStringList{PT(581)});
+            QCOMPARE(shown[1].actions, (QStringList{PT(560), PT(581)}));
             QCOMPARE(shown[1].defaultButton, Button::Ok);
         }
         if (!fileManager) {
@@ -381,8 +382,9 @@ private slots:
         m_services->mail.result = platform::Launch::Missing;
         w->strQuickKey = kKey;
         w->txbFile[1]->setText(out);
+        // Send by e-mail, which fails; then show in folder.
         m_services->messageBox.answers << Button::No << platform::ActionButton(0)
-                                       << platform::ActionButton(0);
+                                       << platform::ActionButton(1);
         QCOMPARE(EncDecMsg2::EncryptMessage(*w), Outcome::Done);
         QVERIFY(QFile::exists(out));
         QCOMPARE(m_services->mail.files, QStringList{out});

@@ -63,6 +63,8 @@ private slots:
     void junkPastTheBoundIsNotRead();
     void startsWithBlock_data();
     void startsWithBlock();
+    void holdsBlock_data();
+    void holdsBlock();
 };
 
 void TstArmor::encodesExactLines()
@@ -264,6 +266,40 @@ void TstArmor::startsWithBlock()
     QFETCH(QByteArray, text);
     QFETCH(bool, starts);
     QCOMPARE(Armor::StartsWithBlock(text), starts);
+}
+
+// Whether a text holds a block is decided as Decode finds its BEGIN line:
+// the two agree on every row.
+void TstArmor::holdsBlock_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("holds");
+
+    const QByteArray begin(Armor::BeginLine);
+    const QByteArray block = Armor::Encode(Payload(10));
+    QTest::newRow("block") << block << true;
+    QTest::newRow("text first") << "Hello,\n\nhere it is:\n" + block << true;
+    QTest::newRow("quoted after a reply line") << "You wrote:\r\n> >\t" + block << true;
+    QTest::newRow("BEGIN line alone, CR LF") << "text\r\n" + begin + "\r\n" << true;
+    QTest::newRow("BEGIN line last, with CR and spaces") << "text\n" + begin + " \t\r" << true;
+    QTest::newRow("BEGIN within a line of text") << "see " + begin + " here\n" << false;
+    QTest::newRow("BEGIN after a lone CR") << "Hello\r" + begin + "\n" << false;
+    QTest::newRow("BEGIN with a CR before spaces") << begin + "\r \n" << false;
+    QTest::newRow("BEGIN with two CRs") << begin + "\r\r\n" << false;
+    QTest::newRow("BEGIN twice on a line") << begin + begin + "\n" << false;
+    QTest::newRow("BEGIN cut short") << begin.chopped(1) + "\n" << false;
+    QTest::newRow("END line only") << QByteArray(Armor::EndLine) + "\n" << false;
+    QTest::newRow("message file bytes")
+        << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00\n\n", 12) + Payload(300) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TstArmor::holdsBlock()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, holds);
+    QCOMPARE(Armor::HoldsBlock(text), holds);
+    QCOMPARE(Armor::Decode(text).error != ArmorError::NoBlock, holds);
 }
 
 QTEST_GUILESS_MAIN(TstArmor)

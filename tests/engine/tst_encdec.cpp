@@ -3,6 +3,7 @@
 // question, received file names and the work folder afterwards.
 
 #include "TestWindow.h"
+#include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
 #include "files/FileProc.h"
 #include "libs/filecipher/filecipher.h"
@@ -103,6 +104,11 @@ private slots:
     void linkPlantedAfterClaimIsNotFollowed_data();
     void linkPlantedAfterClaimIsNotFollowed();
     void germanClosingMessages();
+
+    void armoredRoundTrip_data();
+    void armoredRoundTrip();
+    void armoredRefusals_data();
+    void armoredRefusals();
 
 private:
     // Encrypts window.text (with the file in window.files[0], if any) to `out`.
@@ -1260,7 +1266,8 @@ void TstEncDec::failureMidRun_data()
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("fault");
-    // <out>: the output file's folder; <work>: the work folder; <error>:
+    // <out>: the output file's folder; <in>: the received file's; <work>:
+    // the work folder; <error>:
     // the description of the error number in "fault".
     QTest::addColumn<QString>("message");
     QTest::addColumn<Outcome>("outcome");
@@ -1306,7 +1313,7 @@ void TstEncDec::failureMidRun_data()
         << PT(87) + nl + QStringLiteral("<error>") << Outcome::FileError;
     QTest::newRow("decrypt: message not read")
         << "decrypt" << Operation::Read << 1 << int(EIO)
-        << PT(87) + QStringLiteral(" <work>:") + nl + QStringLiteral("<error>")
+        << PT(87) + QStringLiteral(" <in>:") + nl + QStringLiteral("<error>")
         << Outcome::FileError;
     QTest::newRow("decrypt: received stage not written")
         << "decrypt" << Operation::Write << 1 << int(ENOSPC)
@@ -1405,6 +1412,7 @@ void TstEncDec::failureMidRun()
     if (call > 0)
         QVERIFY2(f.fired, "the run never came to the call that was to fail");
     message.replace(QStringLiteral("<out>"), chosen)
+        .replace(QStringLiteral("<in>"), m_files->path())
         .replace(QStringLiteral("<work>"), f.workFolder)
         .replace(QStringLiteral("<error>"), QString::fromLocal8Bit(std::strerror(fault)));
     QCOMPARE(result, outcome);
@@ -1552,6 +1560,216 @@ void TstEncDec::linkPlantedAfterClaimIsNotFollowed()
     TestWindow reader;
     QCOMPARE(decrypt(out, reader), Outcome::Done);
     QCOMPARE(reader.text, text);
+}
+
+
+// ---------------------------------------------------------------------------
+// Messages as armored text
+
+namespace {
+
+// Counts the steps of a run that come after the received text is taken:
+// the cipher buffers and the names claimed in the work folder.
+int &runStepsTaken()
+{
+    static int steps = 0;
+    return steps;
+}
+
+int countRunSteps(Operation operation, const QString &)
+{
+    if (operation == Operation::CipherBuffers || operation == Operation::NewTempName)
+        ++runStepsTaken();
+    return 0;
+}
+
+// Every line of `text` changed by `edit`, line ends kept.
+QByteArray eachLine(const QByteArray &text, const std::function<QByteArray(QByteArray)> &edit)
+{
+    QList<QByteArray> lines = text.split('\n');
+    const bool endsInLineEnd = lines.last().isEmpty();
+    if (endsInLineEnd)
+        lines.removeLast();
+    for (QByteArray &line : lines)
+        line = edit(line);
+    return lines.join('\n') + (endsInLineEnd ? "\n" : "");
+}
+
+// The armored text `armored` as `how` passes it on.
+QByteArray dressed(const QByteArray &armored, const QString &how)
+{
+    if (how == QLatin1String("crlf"))
+        return QByteArray(armored).replace("\n", "\r\n");
+    if (how == QLatin1String("trailing spaces"))
+        return eachLine(armored, [](QByteArray l) { return l + " \t "; });
+    if (how == QLatin1String("leading spaces"))
+        return eachLine(armored, [](QByteArray l) { return "   " + l; });
+    if (how == QLatin1String("quoted"))
+        return eachLine(armored, [](QByteArray l) { return "> " + l; });
+    if (how == QLatin1String("quoted twice"))
+        return eachLine(armored, [](QByteArray l) { return ">> " + l; });
+    if (how == QLatin1String("quoted without space"))
+        return eachLine(armored, [](QByteArray l) { return ">" + l; });
+    if (how == QLatin1String("quoted reply in crlf"))
+        return QByteArray("On Monday you wrote:\n"
+                          + eachLine(armored, [](QByteArray l) { return "> " + l; })
+                          + ">\n> Bye\n")
+            .replace("\n", "\r\n");
+    if (how == QLatin1String("text around"))
+        return "Hello,\n\nhere is the message:\n\n" + armored + "\nRegards\n";
+    if (how == QLatin1String("no final line end"))
+        return armored.chopped(1);
+    return armored;
+}
+
+} // namespace
+
+// A message passed on as armored text, the way mail programs pass text on,
+// decrypts from a received file and from text in memory alike, to the
+// message that was encrypted; of two blocks the first is taken.
+void TstEncDec::armoredRoundTrip_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"as written", "crlf", "trailing spaces", "leading spaces", "quoted",
+                            "quoted twice", "quoted without space", "quoted reply in crlf",
+                            "text around", "no final line end", "two blocks",
+                            "filled to the bound"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void TstEncDec::armoredRoundTrip()
+{
+    QFETCH(QString, how);
+
+    const QString text = QStringLiteral("Grüße aus Köln, über den Text im Mail-Körper");
+    const QString out = m_files->filePath(QStringLiteral("message.zip"));
+    QCOMPARE(encryptTo(out, text), Outcome::Done);
+    QByteArray armored = dressed(Armor::Encode(readFile(out)), how);
+    if (how == QLatin1String("two blocks")) {
+        const QString second = m_files->filePath(QStringLiteral("second.zip"));
+        QCOMPARE(encryptTo(second, QStringLiteral("the second block")), Outcome::Done);
+        armored += "\n" + Armor::Encode(readFile(second));
+    } else if (how == QLatin1String("filled to the bound")) {
+        const QByteArray line = QByteArray(79, '.') + '\n';
+        while (armored.size() + line.size() <= MaxArmoredTextSize)
+            armored += line;
+        armored += QByteArray(MaxArmoredTextSize - armored.size(), ' ');
+        QCOMPARE(armored.size(), MaxArmoredTextSize);
+    }
+    const QString received = m_files->filePath(QStringLiteral("mail body.txt"));
+    QVERIFY(writeFile(received, armored));
+
+    for (const bool fromFile : {true, false}) {
+        fakes::FakeServices services;
+        services.messageBox.answers.enqueue(Button::Ok);
+        TestWindow window;
+        DecryptDetails details;
+        Outcome outcome;
+        if (fromFile) {
+            outcome = decrypt(received, window, &details);
+        } else {
+            window.encryptSelected = false;
+            window.key = kKey;
+            outcome = DecryptMessageText(window, armored, &details);
+        }
+        QCOMPARE(outcome, Outcome::Done);
+        QVERIFY(!services.messageBox.unexpected);
+        QVERIFY(details.verified);
+        QCOMPARE(window.text, text);
+        QCOMPARE(services.messageBox.shown.last().title, QStringLiteral("Decrypt-Title"));
+        QVERIFY(services.messageBox.shown.last().text.startsWith(PT(67)));
+    }
+}
+
+// A received text whose block is broken, or that is too large, is not a
+// message file: the warning of a damaged file, before any step of the run
+// is taken, from a file and from text in memory alike.
+void TstEncDec::armoredRefusals_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("asFile"); // also tried as a received file
+    for (const char *damage :
+         {"no END line", "line too short", "bad character", "wrong padding", "mixed quoting",
+          "empty line inside", "second BEGIN inside", "block over the largest message",
+          "text over the bound"})
+        QTest::newRow(damage) << QString::fromLatin1(damage) << true;
+    // A file without a block is taken for the message file itself.
+    QTest::newRow("no block") << QStringLiteral("no block") << false;
+    QTest::newRow("message file bytes") << QStringLiteral("message file bytes") << false;
+}
+
+void TstEncDec::armoredRefusals()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, asFile);
+
+    const QString out = m_files->filePath(QStringLiteral("message.zip"));
+    QCOMPARE(encryptTo(out, QStringLiteral("secret text")), Outcome::Done);
+    const QByteArray messageFile = readFile(out);
+    const QByteArray armored = Armor::Encode(messageFile);
+    QList<QByteArray> lines = armored.split('\n');
+    lines.removeLast(); // after the END line
+    // lines: BEGIN, at least two full Base64 lines, the last one, END.
+    QVERIFY(lines.size() >= 5);
+    if (damage == QLatin1String("no END line")) {
+        lines.removeLast();
+    } else if (damage == QLatin1String("line too short")) {
+        lines[1].chop(4);
+    } else if (damage == QLatin1String("bad character")) {
+        lines[2][10] = '*';
+    } else if (damage == QLatin1String("wrong padding")) {
+        QByteArray &last = lines[lines.size() - 2];
+        // Padding left out, or padding after stray bits.
+        last = last.endsWith('=') ? QByteArray(last).replace('=', "") : last.chopped(4) + "AB==";
+    } else if (damage == QLatin1String("mixed quoting")) {
+        for (QByteArray &line : lines)
+            line.prepend("> ");
+        lines[2].prepend(">");
+    } else if (damage == QLatin1String("empty line inside")) {
+        lines.insert(2, QByteArray());
+    } else if (damage == QLatin1String("second BEGIN inside")) {
+        lines.insert(2, Armor::BeginLine);
+    } else if (damage == QLatin1String("block over the largest message")) {
+        lines = Armor::Encode(QByteArray(MaxMessageFileSize + 1, 'x')).split('\n');
+        lines.removeLast();
+    } else if (damage == QLatin1String("text over the bound")) {
+        lines.append(QByteArray(MaxArmoredTextSize - armored.size(), ' '));
+    } else if (damage == QLatin1String("no block")) {
+        lines = {"Just a mail, with no block in it."};
+    } else if (damage == QLatin1String("message file bytes")) {
+        lines = {messageFile};
+    }
+    const QByteArray text = lines.join('\n') + '\n';
+    const QString received = m_files->filePath(QStringLiteral("received.txt"));
+    QVERIFY(writeFile(received, text));
+
+    for (const bool fromFile : {true, false}) {
+        if (fromFile && !asFile)
+            continue;
+        fakes::FakeServices services;
+        services.messageBox.answers.enqueue(Button::Ok);
+        TestWindow window;
+        runStepsTaken() = 0;
+        FileProc::detail::SetFaultFunction(&countRunSteps);
+        Outcome outcome;
+        if (fromFile) {
+            outcome = decrypt(received, window);
+        } else {
+            window.encryptSelected = false;
+            window.key = kKey;
+            outcome = DecryptMessageText(window, text);
+        }
+        FileProc::detail::SetFaultFunction(nullptr);
+        QCOMPARE(outcome, Outcome::BadMessage);
+        QCOMPARE(services.messageBox.shown.size(), 1);
+        const fakes::ShownBox &warning = services.messageBox.shown.first();
+        QCOMPARE(warning.text, PT(InconsistentFileText));
+        QCOMPARE(warning.icon, Icon::Exclamation);
+        QCOMPARE(warning.title, QStringLiteral("Decrypt-Title"));
+        QCOMPARE(runStepsTaken(), 0);
+        QCOMPARE(workFoldersLeft(), QStringList());
+        QVERIFY(window.text.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstEncDec)

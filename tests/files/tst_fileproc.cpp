@@ -204,6 +204,76 @@ private slots:
         QCOMPARE(destination, content.left(expectedLength));
     }
 
+    // The read in two steps: the second only when the first filled its bound
+    // and the question, asked of exactly those bytes, says so; then on to the
+    // wider bound through the same descriptor, from a file or a pipe.
+    void readBinaryFile_readOn_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<qint32>("maxLength");
+        QTest::addColumn<qint32>("extendedLength");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("expectedLength");
+        for (const bool pipe : {false, true}) {
+            const QByteArray source = pipe ? "pipe: " : "file: ";
+            QTest::newRow(source + "reads on to the wider bound")
+                << pipe << 60000 << 4001 << 20001 << true << true << 20001;
+            QTest::newRow(source + "stops at the first bound")
+                << pipe << 60000 << 4001 << 20001 << false << true << 4001;
+            QTest::newRow(source + "reads on to the end")
+                << pipe << 10000 << 4001 << 20001 << true << true << 10000;
+            QTest::newRow(source + "exactly the first bound")
+                << pipe << 4001 << 4001 << 20001 << true << true << 4001;
+            QTest::newRow(source + "short of the first bound, not asked")
+                << pipe << 4000 << 4001 << 20001 << true << false << 4000;
+        }
+    }
+
+    void readBinaryFile_readOn()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(int, length);
+        QFETCH(qint32, maxLength);
+        QFETCH(qint32, extendedLength);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, expectedLength);
+        QByteArray content(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            content[i] = char((i * 7 + i / 251) & 0xFF);
+
+        QString name = path(QStringLiteral("f.bin"));
+        int ends[2] = {-1, -1};
+        if (pipe) {
+            // Less than a pipe holds, so the writer is done before the read.
+            QCOMPARE(::pipe(ends), 0);
+            QCOMPARE(::write(ends[1], content.constData(), size_t(length)), ssize_t(length));
+            ::close(ends[1]);
+            name = QStringLiteral("/dev/fd/%1").arg(ends[0]);
+        } else {
+            QVERIFY(writeBytes(name, content));
+        }
+        QByteArray seen("not asked");
+        QByteArray destination("stale");
+        QString error("stale");
+        const bool read = FileProc::ReadBinaryFile(
+            name, destination, maxLength, extendedLength,
+            [&](QByteArrayView first) {
+                seen = first.toByteArray();
+                return answer;
+            },
+            error);
+        if (pipe)
+            ::close(ends[0]);
+        QVERIFY(read);
+        QCOMPARE(error, QString());
+        QCOMPARE(destination.size(), expectedLength);
+        QCOMPARE(destination, content.left(expectedLength));
+        QCOMPARE(seen, asked ? content.left(maxLength) : QByteArray("not asked"));
+    }
+
     // A FIFO that nobody writes to reads as empty at once instead of
     // waiting for ever.
     void fifoWithoutWriter_data()
