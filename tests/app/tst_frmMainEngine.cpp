@@ -4,6 +4,7 @@
 // appended-file row and the folder chooser as the window shows them.
 
 #include "app/frmMain.h"
+#include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/FakeServices.h"
@@ -484,6 +485,46 @@ private slots:
         QVERIFY(w->OutputFileDragData());
         QVERIFY(QFile::remove(out));
         QVERIFY(!w->OutputFileDragData());
+    }
+
+    // A received message named when the program starts, as a message file
+    // or as a mail body saved as text with the armored message quoted in
+    // it, decrypts from the row it was put on.
+    void openedFromCommandLineDecrypts_data()
+    {
+        QTest::addColumn<bool>("armored");
+        QTest::newRow("message file") << false;
+        QTest::newRow("armored text in a saved mail") << true;
+    }
+
+    void openedFromCommandLineDecrypts()
+    {
+        QFETCH(bool, armored);
+        const QString message = QStringLiteral("Gr\u00fc\u00dfe, see you at noon.");
+        QString received = filePath(QStringLiteral("letter.zip"));
+        {
+            auto sender = start();
+            QVERIFY(sender);
+            sender->txbText->setPlainText(message);
+            QCOMPARE(encrypt(*sender, kKey, received), Outcome::Done);
+        }
+        if (armored) {
+            const QByteArray body = "Hi,\r\n\r\n> " + Armor::Encode(testfiles::readFile(received))
+                                                              .replace("\n", "\r\n> ")
+                                    + "\r\nBye\r\n";
+            received = filePath(QStringLiteral("Re: letter.txt"));
+            QVERIFY(testfiles::writeFile(received, body));
+        }
+        auto w = start();
+        QVERIFY(w);
+        w->OpenFromCommandLine({QUrl::fromLocalFile(received).toString()});
+        QCOMPARE(w->txbFile[0]->text(), received);
+        w->strQuickKey = kKey;
+        m_services->messageBox.shown.clear();
+        m_services->messageBox.answers.enqueue(Button::Ok);
+        QCOMPARE(EncDecMsg2::DecryptMessage(*w), Outcome::Done);
+        QCOMPARE(w->messageText(), message);
+        QVERIFY(m_services->messageBox.shown.last().text.startsWith(PT(67)));
     }
 
     void wrongKeyLeavesTheTextBoxEmpty()
