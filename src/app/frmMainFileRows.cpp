@@ -13,19 +13,21 @@
 #include "platform/Services.h"
 #include "util/StrProc.h"
 
-#include <QDir>
-#include <QFile>
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 
 using namespace frmMainDesign;
@@ -52,6 +54,17 @@ QString ChooseFile(QWidget *owner, bool save, const QString &title, const QStrin
     const platform::FileDialogResult result =
         platform::services().fileDialog->run(owner, request);
     return result.error.isEmpty() ? result.fileName : QString();
+}
+
+// Whether the file can be opened for reading; never waits, whatever has
+// taken the name's place since it was looked at.
+bool Readable(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 void Warn(QWidget *owner, const QString &title, const QString &text)
@@ -169,19 +182,22 @@ bool frmMain::AcceptMessageFile(int index, const QString &path)
 {
     qint64 size = 0;
     const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
-    int refusal = 0;
+    QString refusal;
+    bool refused = true;
     if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other)
-        refusal = 417;
+        refusal = PT(417);
     else if (!blnEncrypt && kind == FileProc::PathKind::Missing)
-        refusal = 584;
+        refusal = PT(584);
     else if (!blnEncrypt && size == 0)
-        refusal = 50;
+        refusal = PT(50);
     else if (!blnEncrypt && size > EncDecMsg2::MaxMessageFileSize)
-        refusal = 586;
-    else if (!blnEncrypt && !QFile(path).open(QIODevice::ReadOnly))
-        refusal = 585;
-    if (refusal != 0) {
-        Warn(this, PT(51), PT(refusal) + QLatin1Char('\n') + path);
+        refusal = PT(586);
+    else if (!blnEncrypt && !Readable(path))
+        refusal = PT(585);
+    else
+        refused = false;
+    if (refused) {
+        Warn(this, PT(51), refusal + QLatin1Char('\n') + path);
         return false;
     }
     ShowChosenFile(index, path);

@@ -97,14 +97,16 @@ private:
     }
 
     // Encrypts the window's message (with the file in txbFile(0), if any) to
-    // `out` under `key`, answering the offer to append a file with No.
-    Outcome encrypt(frmMain &w, const QString &key, const QString &out)
+    // `out` under `key`, answering the offer to append a file with No and
+    // the closing report (and what its buttons lead to) with `report`.
+    Outcome encrypt(frmMain &w, const QString &key, const QString &out,
+                    const QList<Button> &report = {Button::Ok})
     {
         w.strQuickKey = key;
         w.txbFile[1]->setText(out);
         if (w.txbFile[0]->text().isEmpty())
             m_services->messageBox.answers.enqueue(Button::No);
-        m_services->messageBox.answers.enqueue(Button::Ok); // the report
+        m_services->messageBox.answers << report;
         return EncDecMsg2::EncryptMessage(w);
     }
 
@@ -333,10 +335,7 @@ private slots:
         m_services->mail.result = mail;
         m_services->fileManager.result = fileManager;
         const qsizetype before = m_services->messageBox.shown.size();
-        w->strQuickKey = kKey;
-        w->txbFile[1]->setText(out);
-        m_services->messageBox.answers << Button::No << answers;
-        QCOMPARE(EncDecMsg2::EncryptMessage(*w), Outcome::Done);
+        QCOMPARE(encrypt(*w, kKey, out, answers), Outcome::Done);
 
         const QList<fakes::ShownBox> shown = m_services->messageBox.shown.mid(before + 1);
         QCOMPARE(shown.size(), answers.size());
@@ -381,12 +380,9 @@ private slots:
         const QString out = filePath(name);
         w->txbText->setPlainText(QStringLiteral("Attached."));
         m_services->mail.result = platform::Launch::Missing;
-        w->strQuickKey = kKey;
-        w->txbFile[1]->setText(out);
         // Send by e-mail, which fails; then show in folder.
-        m_services->messageBox.answers << Button::No << platform::ActionButton(0)
-                                       << platform::ActionButton(1);
-        QCOMPARE(EncDecMsg2::EncryptMessage(*w), Outcome::Done);
+        QCOMPARE(encrypt(*w, kKey, out, {platform::ActionButton(0), platform::ActionButton(1)}),
+                 Outcome::Done);
         QVERIFY(QFile::exists(out));
         QCOMPARE(m_services->mail.files, QStringList{out});
         QCOMPARE(m_services->fileManager.files, QStringList{out});
