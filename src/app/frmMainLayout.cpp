@@ -257,15 +257,26 @@ bool frmMain::HandleDrop(QObject *watched, QEvent *event)
     if (target < 0 || WindowFrozen())
         return false;
     auto *drag = static_cast<QDropEvent *>(event);
-    const QString path = DraggedFile(drag->mimeData());
-    if (path.isEmpty())
+    const QMimeData *mime = drag->mimeData();
+    const QString path = DraggedFile(mime);
+    // Text (a message copied out of a mail) is taken by the received-message
+    // row alone; a drag that carries files is never taken as text.
+    const bool receivedText = path.isEmpty() && target == 0 && !blnEncrypt && mime
+        && mime->hasText() && !mime->hasUrls();
+    if (path.isEmpty() && !receivedText)
         return false;
     drag->acceptProposedAction();
-    if (event->type() == QEvent::Drop) {
-        if (target == 2)
-            LoadTextFile(path);
-        else
-            FileDropped(target, path);
+    if (event->type() != QEvent::Drop)
+        return true;
+    if (receivedText) {
+        // The drop ends first, so that the program the text came from is
+        // not held up by the question and the decryption.
+        QMetaObject::invokeMethod(this, [this, text = mime->text()] { TextDropped(text); },
+                                  Qt::QueuedConnection);
+    } else if (target == 2) {
+        LoadTextFile(path);
+    } else {
+        FileDropped(target, path);
     }
     return true;
 }
@@ -294,6 +305,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             lblClipboard_Click();
         else if (watched == lblTarrowSystems)
             lblTarrowSystems_Click();
+    } else if (event->type() == QEvent::KeyPress && watched == txbFile[0]
+               && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+        // Pasting into the received-message field: a message as text.
+        if (!blnEncrypt) {
+            PasteOnReceivedRow();
+            return true;
+        }
     } else if (event->type() == QEvent::KeyPress && watched == lblTarrowSystems) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
