@@ -214,6 +214,12 @@ void frmMain::ConnectControls()
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { cmdHelp_KeyUp(Qt::Key_F1); });
+    // Pasting in decrypt mode, where nothing in the window takes text, is
+    // pasting a received message. A field that takes text keeps its own
+    // paste: the shortcut does not fire there.
+    auto *paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { PasteOnReceivedRow(); });
     lblTarrowSystems->setCursor(Qt::PointingHandCursor);
     // Files dropped on a file row or on the text box.
     for (QWidget *target : std::initializer_list<QWidget *>{
@@ -305,13 +311,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             lblClipboard_Click();
         else if (watched == lblTarrowSystems)
             lblTarrowSystems_Click();
-    } else if (event->type() == QEvent::KeyPress && watched == txbFile[0]
-               && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
-        // Pasting into the received-message field: a message as text.
-        if (!blnEncrypt) {
-            PasteOnReceivedRow();
-            return true;
-        }
     } else if (event->type() == QEvent::KeyPress && watched == lblTarrowSystems) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

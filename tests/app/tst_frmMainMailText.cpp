@@ -390,12 +390,16 @@ private slots:
         QTest::addColumn<bool>("encryptMode");
         QTest::addColumn<int>("question");
         QTest::newRow("paste, message") << QStringLiteral("paste") << true << false << 565;
+        QTest::newRow("paste on the decrypt button")
+            << QStringLiteral("paste on the command") << true << false << 565;
         QTest::newRow("paste, no message") << QStringLiteral("paste") << false << false << 567;
         QTest::newRow("drop on the field") << QStringLiteral("field") << true << false << 566;
         QTest::newRow("drop on the button") << QStringLiteral("button") << true << false << 566;
         QTest::newRow("drop, no message") << QStringLiteral("field") << false << false << 568;
         QTest::newRow("drop, encrypt mode") << QStringLiteral("field") << true << true << 0;
         QTest::newRow("paste, encrypt mode") << QStringLiteral("paste") << true << true << 0;
+        QTest::newRow("paste into the text box, encrypt mode")
+            << QStringLiteral("paste on the command") << true << true << 0;
     }
     void pasteOrDropOnReceivedRow()
     {
@@ -415,10 +419,17 @@ private slots:
             f.services->messageBox.answers << Button::Yes << Button::Ok;
         else if (question != 0)
             f.services->messageBox.answers << Button::Ok;
-        if (how == QLatin1String("paste")) {
+        if (how.startsWith(QLatin1String("paste"))) {
             f.services->clipboard.content = text;
-            w->txbFile[0]->setFocus();
-            QTest::keyClick(w->txbFile[0], Qt::Key_V, Qt::ControlModifier);
+            // The paste key works in the active window, as the main window
+            // is again once the key dialog has closed.
+            QApplication::setActiveWindow(w.get());
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QWidget *focus = how == QLatin1String("paste") ? static_cast<QWidget *>(w->txbFile[0])
+                           : encryptMode                   ? static_cast<QWidget *>(w->txbText)
+                                                           : w->cmdDecryptMessage;
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
         } else {
             QMimeData mime;
             mime.setText(text);
