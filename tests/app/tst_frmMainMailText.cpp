@@ -9,6 +9,7 @@
 #include "libs/filecipher/filecipher.h"
 #include "support/TestFiles.h"
 
+#include <QClipboard>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -428,6 +429,7 @@ private slots:
             QWidget *focus = how == QLatin1String("paste") ? static_cast<QWidget *>(w->txbFile[0])
                            : encryptMode                   ? static_cast<QWidget *>(w->txbText)
                                                            : w->cmdDecryptMessage;
+            QApplication::clipboard()->setText(QStringLiteral(" and more"));
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
         } else {
@@ -442,7 +444,11 @@ private slots:
         const QList<fakes::ShownBox> &shown = f.services->messageBox.shown;
         if (question == 0) {
             QVERIFY(shown.isEmpty());
-            QCOMPARE(w->txbText->toPlainText(), before);
+            // The text box keeps its own paste, from the toolkit's clipboard.
+            if (how == QLatin1String("paste on the command"))
+                QCOMPARE(w->txbText->toPlainText(), before + QApplication::clipboard()->text());
+            else
+                QCOMPARE(w->txbText->toPlainText(), before);
             return;
         }
         QCOMPARE(shown[0].title, w->cmdDecryptMessage->text());
