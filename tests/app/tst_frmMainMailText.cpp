@@ -15,12 +15,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QUrl>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using platform::Button;
 
@@ -112,26 +110,6 @@ private:
         MainWindowFixture::enterKey(*w, kKey);
         QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
         return w;
-    }
-
-    // sealpost-cli as a whole process, with the key in its environment.
-    int runCli(const QStringList &args, const QByteArray &input, QByteArray &out)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SEALPOST_KEY"), kKey);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.runtime->path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.config->path());
-        process.setProcessEnvironment(env);
-        process.setChildProcessModifier([] { ::setsid(); });
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
-                      args);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(120000);
-        out = process.readAllStandardOutput();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
 private slots:
@@ -530,15 +508,18 @@ private slots:
         const QByteArray armored = armoredMessage(message);
         QVERIFY(!armored.isEmpty());
         QByteArray out;
-        QCOMPARE(runCli({QStringLiteral("decrypt"), QStringLiteral("-")},
-                        AsReceived(armored, QStringLiteral("> ")).toUtf8(), out),
-                 0);
+        int code = -1;
+        QCOMPARE(f.runCli({QStringLiteral("decrypt"), QStringLiteral("-")},
+                          AsReceived(armored, QStringLiteral("> ")).toUtf8(), kKey, code, out),
+                 QProcess::NormalExit);
+        QCOMPARE(code, 0);
         QCOMPARE(QString::fromUtf8(out).trimmed(), message);
 
         const QString fromCli = f.filePath(QStringLiteral("from-cli.zip"));
-        QCOMPARE(runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), fromCli},
-                        QStringLiteral("Und zurück.").toUtf8(), out),
-                 0);
+        QCOMPARE(f.runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), fromCli},
+                          QStringLiteral("Und zurück.").toUtf8(), kKey, code, out),
+                 QProcess::NormalExit);
+        QCOMPARE(code, 0);
         auto w = decryptWindow();
         QVERIFY(w);
         f.services->clipboard.content =
