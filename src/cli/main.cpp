@@ -593,8 +593,10 @@ int Decrypt(const cli::CommandLine &line, const QString &key, cli::CliMessages &
     cli::CliWindow window;
     window.encryptMode = false;
     window.key = key;
-    // The engine reads standard input through its name; it reads a pipe to
-    // its end, at most one byte past the largest message file.
+    // The engine reads standard input through its name, a message file or
+    // armored text alike; it reads a pipe to its end, at most one byte past
+    // the largest message file, or past the bound of armored text once what
+    // it read holds a BEGIN line.
     window.files[0] = line.in.isEmpty() || IsStandardChannel(line.in)
                           ? QStringLiteral("/dev/stdin")
                           : QFileInfo(line.in).absoluteFilePath();
