@@ -515,15 +515,15 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(QString::fromUtf8(out).trimmed(), message);
 
-        const QString fromCli = f.filePath(QStringLiteral("from-cli.zip"));
-        QCOMPARE(f.runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), fromCli},
+        QCOMPARE(f.runCli({QStringLiteral("encrypt"), QStringLiteral("--armor"),
+                           QStringLiteral("--out"), QStringLiteral("-")},
                           QStringLiteral("Und zurück.").toUtf8(), kKey, code, out),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);
+        QVERIFY(Armor::StartsWithBlock(out));
         auto w = decryptWindow();
         QVERIFY(w);
-        f.services->clipboard.content =
-            QString::fromLatin1(Armor::Encode(testfiles::readFile(fromCli)));
+        f.services->clipboard.content = QString::fromUtf8(out);
         f.services->messageBox.answers << Button::Yes << Button::Ok;
         QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
         QCOMPARE(w->txbText->toPlainText(), QStringLiteral("Und zurück."));
