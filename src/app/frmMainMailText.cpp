@@ -13,7 +13,10 @@
 #include "platform/Services.h"
 
 #include <QLocale>
+#include <QList>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace frmMainDesign;
 using platform::Icon;
@@ -51,18 +54,30 @@ bool HoldsMessage(const QString &text)
 
 } // namespace
 
-// The report stays until the user presses OK: after a copy it comes back
-// with a line saying what is on the clipboard, so that the user reads it
-// where the next step is offered.
+// The report stays until the user presses OK: after an action it comes back
+// with a line saying what was done, so that the user reads it where the
+// next step is offered; an action that fails says why in a warning first.
 void frmMain::showEncryptionReport(const QString &title, const QString &text,
                                    const QString &outputPath)
 {
-    const QStringList actions{PT(560)};
+    struct ReportAction {
+        int caption;
+        std::function<bool(QString &note)> run;
+    };
+    const QList<ReportAction> actions{
+        {560, [&](QString &note) { return CopyMessageAsText(outputPath, note); }},
+    };
+    QStringList captions;
+    for (const ReportAction &action : actions)
+        captions << PT(action.caption);
     QString shown = text;
-    while (platform::messageBoxWithActions(this, title, shown, Icon::None, actions)
-           == platform::ActionButton(0)) {
+    for (;;) {
+        const int chosen = platform::ActionIndex(
+            platform::messageBoxWithActions(this, title, shown, Icon::None, captions));
+        if (chosen < 0 || chosen >= actions.size())
+            return;
         QString note;
-        if (CopyMessageAsText(outputPath, note))
+        if (actions[chosen].run(note))
             shown = text + QStringLiteral("\n\n") + note;
         else
             platform::messageBox(this, title, note, platform::Buttons::Ok, Icon::Exclamation);
