@@ -88,7 +88,8 @@ private:
         QVERIFY(f.services->messageBox.answers.isEmpty());
     }
 
-    // A message file written by the window, and its armored form.
+    // A message encrypted by the window and copied as text from its closing
+    // report: what the clipboard then holds.
     QByteArray armoredMessage(const QString &message)
     {
         auto w = f.start();
@@ -96,9 +97,11 @@ private:
             return {};
         const QString out = f.filePath(QStringLiteral("sent.zip"));
         QFile::remove(out);
-        encrypt(*w, message, out, {Button::Ok});
+        encrypt(*w, message, out, {platform::ActionButton(0), Button::Ok});
         f.services->messageBox.shown.clear();
-        return Armor::Encode(testfiles::readFile(out));
+        const QByteArray copied = f.services->clipboard.content.toLatin1();
+        f.services->clipboard.content.clear();
+        return copied;
     }
 
     // A decrypt-mode window with the key set and no received file named.
