@@ -61,15 +61,15 @@ void frmMain::showEncryptionReport(const QString &title, const QString &text,
                                    const QString &outputPath)
 {
     struct ReportAction {
-        int caption;
+        QString caption;
         std::function<bool(QString &note)> run;
     };
     const QList<ReportAction> actions{
-        {560, [&](QString &note) { return CopyMessageAsText(outputPath, note); }},
+        {PT(560), [&](QString &note) { return CopyMessageAsText(outputPath, note); }},
     };
     QStringList captions;
     for (const ReportAction &action : actions)
-        captions << PT(action.caption);
+        captions << action.caption;
     QString shown = text;
     for (;;) {
         const int chosen = platform::ActionIndex(
