@@ -104,6 +104,24 @@ int main(int argc, char **argv)
     mixed.insert(mixed.indexOf("\n> ") + 1, '>');
     Put("armor", QStringLiteral("mixed-quoting"), mixed);
 
+    // Received texts for the engine's reading path: a block as mail passes
+    // it on, a block around the bytes of a block, a damaged message inside a
+    // sound block, a broken block, and a message file that is no text.
+    const QByteArray messageFile =
+        Encrypted(QStringLiteral("See you at noon."), QStringLiteral("plan.txt"), "the plan\r\n");
+    const QByteArray sealed = Armor::Encode(messageFile);
+    Put("armored_message", QStringLiteral("block"), sealed);
+    Put("armored_message", QStringLiteral("quoted-reply-crlf"),
+        "On Monday you wrote:\r\n" + relined(sealed, "> ", "\r\n") + ">\r\n> Bye\r\n");
+    Put("armored_message", QStringLiteral("two-blocks"), "Hi,\n\n" + sealed + "\n" + block);
+    Put("armored_message", QStringLiteral("block-in-a-block"), Armor::Encode(sealed));
+    QByteArray damaged = messageFile;
+    damaged[damaged.size() / 2] = char(damaged.at(damaged.size() / 2) ^ 0x04);
+    Put("armored_message", QStringLiteral("damaged-message"), Armor::Encode(damaged));
+    Put("armored_message", QStringLiteral("missing-end-line"),
+        sealed.left(sealed.lastIndexOf("-----END")));
+    Put("armored_message", QStringLiteral("message-file"), messageFile);
+
     const QByteArray head = ContainerHead("See you at noon.\r\nBring the plan.", "plan.txt");
     Put("container", QStringLiteral("with-file"), WithDigest(head + "the plan\r\n"));
     Put("container", QStringLiteral("filler"), WithDigest(ContainerHead("hi", "") + QByteArray(64, '\x7f')));

@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(message_file container dcf cipher_mutations program_texts settings armor)
+targets=(message_file container dcf cipher_mutations program_texts settings armor armored_message)
 build="${SEALPOST_SANITIZE_BUILD_DIR:-build-sanitize}"
 # One execution may take a few seconds on a slow machine, and none may need
 # a gigabyte: a key derivation at the format's largest cost would (1 GiB).
@@ -48,7 +48,7 @@ build_targets() {
 # line). Prints the folder they are put in, or nothing for another target.
 kit_seeds() {
     case "$1" in
-    message_file | armor) ;;
+    message_file | armor | armored_message) ;;
     *) return 0 ;;
     esac
     local dir="fuzz/findings/kit-seeds" f

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "TestWindow.h"
 #include "engine/WorkFolder.h"
+#include "files/FileProc.h"
 #include "platform/Services.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,21 @@ void WriteOrDie(const QString &path, const QByteArray &bytes)
         Fail(__FILE__, __LINE__, "the input could be written", path);
 }
 
-Decryption Decrypt(const QByteArray &messageFile)
+namespace {
+
+bool g_workStarted = false;
+
+int NoteWorkStarted(FileProc::detail::Operation operation, const QString &)
+{
+    using FileProc::detail::Operation;
+    if (operation == Operation::CipherBuffers || operation == Operation::NewTempName)
+        g_workStarted = true;
+    return 0;
+}
+
+} // namespace
+
+Decryption Decrypt(const QByteArray &messageFile, bool fromMemory)
 {
     const Environment &env = Setup();
     Empty(env.scratch);
@@ -142,7 +157,12 @@ Decryption Decrypt(const QByteArray &messageFile)
     window.folderAnswers.enqueue(chosen);
     Decryption run;
     const int boxesBefore = g_boxes.shown;
-    run.outcome = EncDecMsg2::DecryptMessage(window, &run.details);
+    g_workStarted = false;
+    FileProc::detail::SetFaultFunction(&NoteWorkStarted);
+    run.outcome = fromMemory ? EncDecMsg2::DecryptMessageText(window, messageFile, &run.details)
+                             : EncDecMsg2::DecryptMessage(window, &run.details);
+    FileProc::detail::SetFaultFunction(nullptr);
+    run.workStarted = g_workStarted;
     run.boxes = g_boxes.shown - boxesBefore;
     run.text = window.text;
 

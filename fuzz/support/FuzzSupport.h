@@ -49,6 +49,7 @@ struct Decryption {
     QString text;        // the message text the window shows
     QByteArray saved;    // content of the saved appended file, if any
     int boxes = 0;       // message boxes shown
+    bool workStarted = false; // cipher buffers or a work-folder name were asked for
 };
 
 // Decrypts `messageFile` with kKey through the engine, as the window does,
@@ -57,6 +58,8 @@ struct Decryption {
 // nothing was written outside that folder, that at most the one reported
 // file is in it, with a harmless name and owner-only permissions, and that
 // no work folder is left on the work root. Cleans up after itself.
-Decryption Decrypt(const QByteArray &messageFile);
+// `fromMemory` hands the bytes to the engine as text held in memory (as the
+// window does with the clipboard's) instead of as the received file.
+Decryption Decrypt(const QByteArray &messageFile, bool fromMemory = false);
 
 } // namespace fuzzsupport

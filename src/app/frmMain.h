@@ -135,6 +135,11 @@ public:
     // The local path an argument names: a path (made absolute) or a file://
     // address with its escapes decoded; empty for anything else.
     static QString LocalFileOfArgument(const QString &argument);
+    // A message as text on the received-message row (decrypt mode): text
+    // pasted into the row's field, or dropped on the row, that holds an
+    // armored message is decrypted after the user says so.
+    void PasteOnReceivedRow();
+    void TextDropped(const QString &text);
     // The warning for a file that is too large: intI 0 a text file to load,
     // 1 a file to append.
     void TooLargeErrMsg(const QString &strMsg, int intI);
@@ -243,6 +248,15 @@ private:
     // clipboard; `note` says what was done, or why nothing was.
     bool CopyMessageAsText(const QString &outputPath, QString &note);
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
+    // The decrypt command once the key is checked: asks before a draft is
+    // lost, runs `decrypt` with the window prepared and frozen, and gives
+    // the window back.
+    void RunDecryption(const std::function<void()> &decrypt);
+    // Whether the clipboard holds an armored message; `text` is its text.
+    bool ClipboardMessage(QString &text);
+    // Decrypts the first armored message in `text` after the key checks and
+    // the Yes/No question `question`.
+    void DecryptMessageFromText(const QString &text, int question);
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;
     void InitializeMainWindow();

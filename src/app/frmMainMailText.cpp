@@ -13,8 +13,10 @@
 #include "platform/Services.h"
 
 #include <QLocale>
+#include <QPushButton>
 
 using namespace frmMainDesign;
+using platform::Icon;
 
 namespace {
 
@@ -40,6 +42,13 @@ QByteArray ReadBackMessageFile(const QString &path, QString &error)
     return bytes;
 }
 
+// Whether the text holds an armored message, whole or damaged: a damaged one
+// is decrypted too, so that the user hears why it cannot be read.
+bool HoldsMessage(const QString &text)
+{
+    return Armor::HoldsBlock(text.toUtf8());
+}
+
 } // namespace
 
 bool frmMain::CopyMessageAsText(const QString &outputPath, QString &note)
@@ -55,4 +64,51 @@ bool frmMain::CopyMessageAsText(const QString &outputPath, QString &note)
     UpdateClipboardLabel();
     note = PT(561).arg(QLocale().toString(armored.size() / 1024.0, 'f', 2));
     return true;
+}
+
+bool frmMain::ClipboardMessage(QString &text)
+{
+    QString error;
+    if (!platform::services().clipboard->text(text, error))
+        text.clear();
+    return HoldsMessage(text);
+}
+
+void frmMain::DecryptMessageFromText(const QString &text, int question)
+{
+    if (!ReadyToRun())
+        return;
+    if (platform::messageBox(this, cmdDecryptMessage->text(), PT(question),
+                             platform::Buttons::YesNo, Icon::Question, platform::Button::Yes)
+        != platform::Button::Yes)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    RunDecryption([this, &bytes] { EncDecMsg2::DecryptMessageText(*this, bytes); });
+}
+
+void frmMain::PasteOnReceivedRow()
+{
+    if (WindowFrozen() || blnEncrypt)
+        return;
+    QString text;
+    QString error;
+    const bool read = platform::services().clipboard->text(text, error);
+    if (read && HoldsMessage(text))
+        DecryptMessageFromText(text, 565);
+    else
+        platform::messageBox(this, cmdDecryptMessage->text(),
+                             PT(567) + QLatin1Char('\n') + (read ? PT(569) : error),
+                             platform::Buttons::Ok, Icon::Exclamation);
+}
+
+void frmMain::TextDropped(const QString &text)
+{
+    if (WindowFrozen() || blnEncrypt)
+        return;
+    if (HoldsMessage(text))
+        DecryptMessageFromText(text, 566);
+    else
+        platform::messageBox(this, cmdDecryptMessage->text(),
+                             PT(568) + QLatin1Char('\n') + PT(569), platform::Buttons::Ok,
+                             Icon::Exclamation);
 }

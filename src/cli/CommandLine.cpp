@@ -6,8 +6,9 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionSpec, 10> kOptions = {{
     {"--out", 'o', ForEncrypt, &CommandLine::out, nullptr},
+    {"--armor", 'A', ForEncrypt, nullptr, &CommandLine::armor},
     {"--attach", 'a', ForEncrypt, &CommandLine::attach, nullptr},
     {"--text-file", 't', ForEncrypt, &CommandLine::textFile, nullptr},
     {"--in", 0, ForDecrypt, &CommandLine::in, nullptr},

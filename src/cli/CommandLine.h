@@ -42,6 +42,7 @@ struct CommandLine {
     QString keyFile;      // --key-file, -k
     QString saveDir;      // --save-dir, -d
     QString in;           // --in, or decrypt's plain argument; "-" is standard input
+    bool armor = false;             // --armor, -A
     bool acceptUnverified = false;  // --accept-unverified
     bool help = false;              // --help, -h
     bool version = false;           // --version, -V

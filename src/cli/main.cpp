@@ -14,6 +14,7 @@
 #include "cli/CommandLine.h"
 #include "cli/KeyInput.h"
 #include "cli/NewOutputFile.h"
+#include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
 #include "engine/TextFileCheck.h"
 #include "engine/WorkFolder.h"
@@ -59,13 +60,15 @@ QString PT(int number)
 constexpr qint64 kMaxInputBytes = EncDecMsg2::MaxMessageFileSize;
 
 const char *const kSynopsis =
-    "  sealpost-cli encrypt -o FILE|- [-t FILE|-] [-a FILE] [-k FILE]\n"
+    "  sealpost-cli encrypt -o FILE|- [-A] [-t FILE|-] [-a FILE] [-k FILE]\n"
     "  sealpost-cli decrypt [FILE|-] [-d DIR] [--accept-unverified] [-k FILE]\n"
     "  sealpost-cli checksum [-k FILE]\n"
     "  sealpost-cli -h | --help | -V | --version\n"
     "\n"
     "  -o, --out FILE         write the encrypted file to FILE (never replaced);\n"
     "                         - is standard output\n"
+    "  -A, --armor            write it as text for the body of a mail (armored);\n"
+    "                         decrypt reads either form by itself\n"
     "  -t, --text-file FILE   read the message from FILE (default: standard input)\n"
     "  -a, --attach FILE      append FILE to the message\n"
     "      --in FILE          the message file to decrypt, as FILE after decrypt;\n"
@@ -301,8 +304,10 @@ int CheckBeforeRun(const cli::CommandLine &line)
                 cli::PrintError(PT(428) + QLatin1Char('\n') + SystemError(EBADF));
                 return ExitFileError;
             }
-            if (::isatty(STDOUT_FILENO)) {
-                cli::PrintError(PT(480));
+            // Armored text may go to a terminal; the bytes of a message file
+            // may not.
+            if (!line.armor && ::isatty(STDOUT_FILENO)) {
+                cli::PrintError(PT(480) + QLatin1Char('\n') + PT(540));
                 return ExitUsage;
             }
         }
@@ -470,7 +475,9 @@ int ReadMessageText(const cli::CommandLine &line, QString &text)
 bool CopyToStandardOutput(int fd)
 {
     struct stat st {};
-    const int error = ::fstat(fd, &st) != 0 ? errno : st.st_size > kMaxInputBytes ? EFBIG : 0;
+    const int error = ::fstat(fd, &st) != 0                              ? errno
+                      : st.st_size > EncDecMsg2::MaxArmoredTextSize ? EFBIG
+                                                                     : 0;
     if (error) {
         cli::PrintError(PT(47) + QLatin1Char('\n') + SystemError(error));
         return false;
@@ -489,6 +496,24 @@ bool CopyToStandardOutput(int fd)
         got += n;
     }
     return WriteOut(bytes);
+}
+
+// Rewrites the message file just written through `fd` as its armored form,
+// through the same descriptor, so the output stays the file claimed for the
+// run. On failure says so; the caller then drops the output.
+bool RewriteArmored(int fd, const QString &name)
+{
+    QByteArray messageFile;
+    QString error;
+    if (FileProc::ReadBinaryFile(fd, name, messageFile, error))
+        error = FileProc::WriteBinaryFile(Armor::Encode(messageFile), fd, name);
+    if (error.isEmpty())
+        return true;
+    cli::PrintError(PT(541) + QLatin1Char('\n') + name + QStringLiteral(": ") + error);
+    // Nothing half-armored stays readable through the descriptor.
+    if (::ftruncate(fd, 0) != 0) {
+    }
+    return false;
 }
 
 int Encrypt(const cli::CommandLine &line, const QString &key)
@@ -548,6 +573,8 @@ int Encrypt(const cli::CommandLine &line, const QString &key)
     Wipe(window.text);
     if (outcome != EncDecMsg2::Outcome::Done)
         return ExitFor(outcome);
+    if (line.armor && !RewriteArmored(outputFd, out))
+        return ExitFileError;
     if (toStandardOutput)
         return CopyToStandardOutput(outputFd) ? ExitDone : ExitFileError;
     if (const int error = output.keep()) {
@@ -566,8 +593,10 @@ int Decrypt(const cli::CommandLine &line, const QString &key, cli::CliMessages &
     cli::CliWindow window;
     window.encryptMode = false;
     window.key = key;
-    // The engine reads standard input through its name; it reads a pipe to
-    // its end, at most one byte past the largest message file.
+    // The engine reads standard input through its name, a message file or
+    // armored text alike; it reads a pipe to its end, at most one byte past
+    // the largest message file, or past the bound of armored text once what
+    // it read holds a BEGIN line.
     window.files[0] = line.in.isEmpty() || IsStandardChannel(line.in)
                           ? QStringLiteral("/dev/stdin")
                           : QFileInfo(line.in).absoluteFilePath();

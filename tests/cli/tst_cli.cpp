@@ -201,6 +201,12 @@ private slots:
     void versionAndHelp();
     void windowProgramCommandLine_data();
     void windowProgramCommandLine();
+    void armoredRoundTrip_data();
+    void armoredRoundTrip();
+    void armoredToTheTerminal();
+    void damagedArmoredBlock_data();
+    void damagedArmoredBlock();
+    void armoredRewriteFailureLeavesNoOutput();
     void digestMismatch_data();
     void digestMismatch();
     void messagesInSavedLanguage();
@@ -416,7 +422,7 @@ void TstCli::usageErrors()
 void TstCli::flagsSetOnlyTheirOwnMember()
 {
     const auto flagsOf = [](const cli::CommandLine &line) {
-        return QList<bool>{line.acceptUnverified, line.help, line.version};
+        return QList<bool>{line.armor, line.acceptUnverified, line.help, line.version};
     };
     int flags = 0;
     for (const cli::OptionSpec &spec : cli::Options()) {
@@ -428,11 +434,13 @@ void TstCli::flagsSetOnlyTheirOwnMember()
         if (spec.shortName)
             names << QStringLiteral("-") + QLatin1Char(spec.shortName);
         for (const QString &name : names) {
-            const QString command = spec.commands & cli::ForDecrypt ? QStringLiteral("decrypt")
-                                                                    : QStringLiteral("checksum");
+            const QStringList command = spec.commands & cli::ForDecrypt
+                                            ? QStringList{"decrypt", "m.zip"}
+                                        : spec.commands & cli::ForChecksum
+                                            ? QStringList{"checksum"}
+                                            : QStringList{"encrypt", "-o", "m.zip"};
             cli::CommandLine line;
-            const cli::UsageProblem problem =
-                cli::ParseCommandLine({command, QStringLiteral("m.zip"), name}, line);
+            const cli::UsageProblem problem = cli::ParseCommandLine(command + QStringList{name}, line);
             QCOMPARE(problem.kind, cli::UsageProblem::None);
             cli::CommandLine expected;
             expected.*(spec.flag) = true;
@@ -441,8 +449,8 @@ void TstCli::flagsSetOnlyTheirOwnMember()
                      qPrintable(name));
         }
     }
-    // The table is what the tool reads: it holds the three flags of the usage.
-    QCOMPARE(flags, 3);
+    // The table is what the tool reads: it holds the four flags of the usage.
+    QCOMPARE(flags, 4);
 }
 
 void TstCli::valuesGoToTheirOwnMember()
@@ -463,7 +471,7 @@ void TstCli::valuesGoToTheirOwnMember()
                 args << QStringLiteral("-o") << QStringLiteral("x");
             QCOMPARE(cli::ParseCommandLine(args, line).kind, cli::UsageProblem::None);
             QCOMPARE(line.*(spec.value), value);
-            QVERIFY(!line.acceptUnverified && !line.help && !line.version);
+            QVERIFY(!line.armor && !line.acceptUnverified && !line.help && !line.version);
         }
     }
 }
@@ -682,11 +690,13 @@ void TstCli::binaryDataRefusesTheTerminal_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("terminalIsInput");
-    QTest::addColumn<int>("message");
-    QTest::newRow("encrypt -o -") << QStringList{"encrypt", "-o", "-"} << false << 480;
-    QTest::newRow("encrypt --out=-") << QStringList{"encrypt", "--out=-"} << false << 480;
-    QTest::newRow("decrypt -") << QStringList{"decrypt", "-"} << true << 484;
-    QTest::newRow("decrypt without input") << QStringList{"decrypt"} << true << 484;
+    QTest::addColumn<QString>("message");
+    // Binary output points to the armored form, which a terminal may show.
+    const QString toTerminal = PT(480) + QLatin1Char('\n') + PT(540);
+    QTest::newRow("encrypt -o -") << QStringList{"encrypt", "-o", "-"} << false << toTerminal;
+    QTest::newRow("encrypt --out=-") << QStringList{"encrypt", "--out=-"} << false << toTerminal;
+    QTest::newRow("decrypt -") << QStringList{"decrypt", "-"} << true << PT(484);
+    QTest::newRow("decrypt without input") << QStringList{"decrypt"} << true << PT(484);
 }
 
 // An encrypted file is never written to a terminal, nor read from one typed;
@@ -695,7 +705,7 @@ void TstCli::binaryDataRefusesTheTerminal()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, terminalIsInput);
-    QFETCH(int, message);
+    QFETCH(QString, message);
     PseudoTerminal terminal;
     if (!terminal.isOpen())
         QSKIP("no pseudo-terminal");
@@ -704,7 +714,7 @@ void TstCli::binaryDataRefusesTheTerminal()
     QVERIFY(process.waitForFinished(60000));
     terminal.read(100);
     QCOMPARE(process.exitCode(), 2);
-    QCOMPARE(process.readAllStandardError(), PT(message).toUtf8() + '\n');
+    QCOMPARE(process.readAllStandardError(), message.toUtf8() + '\n');
     QVERIFY2(!terminal.shown.contains(PT(413).toUtf8()), terminal.shown.constData());
     QCOMPARE(QDir(m_files->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
@@ -1544,6 +1554,165 @@ void TstCli::windowProgramCommandLine()
     QVERIFY2(errors.endsWith(err), errors.constData());
     if (code != 0)
         QVERIFY(shown.isEmpty());
+}
+
+void TstCli::armoredRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("encryptArgs"); // the output named by -o/--out follows
+    QTest::addColumn<bool>("toStandardOutput");
+    QTest::addColumn<QString>("passedOn");        // what the text goes through
+    QTest::addColumn<bool>("fromStandardInput");
+    QTest::newRow("-A to a file, decrypted from the file")
+        << QStringList{"encrypt", "-A"} << false << "as written" << false;
+    QTest::newRow("--armor to standard output, piped into decrypt -")
+        << QStringList{"encrypt", "--armor"} << true << "as written" << true;
+    QTest::newRow("binary to standard output, piped into decrypt -")
+        << QStringList{"encrypt"} << true << "as written" << true;
+    QTest::newRow("mail reply quoted with '> ' and CR LF, from standard input")
+        << QStringList{"encrypt", "-A"} << false << "quoted reply" << true;
+    QTest::newRow("mail body with text around, from a file")
+        << QStringList{"encrypt", "-A"} << true << "text around" << false;
+}
+
+// Either form, through a file or a pipe, decrypts to the message; an armored
+// block keeps doing so as a mail program passes it on.
+void TstCli::armoredRoundTrip()
+{
+    QFETCH(QStringList, encryptArgs);
+    QFETCH(bool, toStandardOutput);
+    QFETCH(QString, passedOn);
+    QFETCH(bool, fromStandardInput);
+    const QByteArray text = QStringLiteral("Grüße from the body of a mail\nsecond line\n").toUtf8();
+    const bool armored = encryptArgs.contains(QLatin1String("-A"))
+                         || encryptArgs.contains(QLatin1String("--armor"));
+
+    const QString out = path(QStringLiteral("sent.txt"));
+    const Run e = run(encryptArgs + QStringList{"-o", toStandardOutput ? QStringLiteral("-") : out},
+                      text);
+    QCOMPARE(e.code, 0);
+    QVERIFY2(e.err.isEmpty(), e.err.constData());
+    QByteArray sent = toStandardOutput ? e.out : readFile(out);
+    if (toStandardOutput)
+        QVERIFY(!QFileInfo::exists(out));
+    else
+        QVERIFY(e.out.isEmpty());
+    if (armored) {
+        QVERIFY2(sent.startsWith("-----BEGIN SEALPOST MESSAGE-----\n"), sent.constData());
+        QVERIFY(sent.endsWith("\n-----END SEALPOST MESSAGE-----\n"));
+    } else {
+        QCOMPARE(sent.left(4), QByteArray("PK\x03\x04"));
+    }
+
+    if (passedOn == QLatin1String("quoted reply")) {
+        QByteArray reply = "On Monday you wrote:\r\n";
+        for (const QByteArray &line : sent.split('\n'))
+            reply += "> " + line + "\r\n";
+        sent = reply + "\r\nThanks!\r\n";
+    } else if (passedOn == QLatin1String("text around")) {
+        sent = "Hello,\n\nhere it is:\n\n" + sent + "\nBye\n";
+    }
+    const QString received = path(QStringLiteral("received.txt"));
+    QVERIFY(writeFile(received, sent));
+    const Run d = fromStandardInput ? run({QStringLiteral("decrypt"), QStringLiteral("-")}, sent)
+                                    : run({QStringLiteral("decrypt"), received});
+    QCOMPARE(d.code, 0);
+    QVERIFY2(d.err.isEmpty(), d.err.constData());
+    QCOMPARE(d.out, text);
+}
+
+// Armored text may be written to a terminal (to copy it from there); it
+// decrypts as the terminal showed it.
+void TstCli::armoredToTheTerminal()
+{
+    PseudoTerminal terminal;
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal");
+    QVERIFY(writeFile(path(QStringLiteral("key.txt")), kKey + '\n'));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("key.txt")),
+                                  QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(writeFile(path(QStringLiteral("text.txt")), "shown on a terminal"));
+    QProcess process;
+    QVERIFY(startOnTerminal(process, terminal,
+                            {"encrypt", "-A", "-o", "-", "-k", "key.txt", "-t", "text.txt"},
+                            false, true));
+    QVERIFY(terminal.waitFor("-----END SEALPOST MESSAGE-----", process) >= 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    terminal.read(100);
+    // The terminal turns line ends into CR LF.
+    QVERIFY2(terminal.shown.startsWith("-----BEGIN SEALPOST MESSAGE-----\r\n"),
+             terminal.shown.constData());
+
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("-")}, terminal.shown);
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("shown on a terminal"));
+}
+
+void TstCli::damagedArmoredBlock_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("fromStandardInput");
+    for (const bool fromStandardInput : {false, true}) {
+        const QByteArray from = fromStandardInput ? " (standard input)" : " (file)";
+        QTest::newRow("no END line" + from) << "no END line" << fromStandardInput;
+        QTest::newRow("a character changed" + from) << "bad character" << fromStandardInput;
+        QTest::newRow("a line quoted differently" + from) << "mixed quoting" << fromStandardInput;
+    }
+}
+
+// An armored text whose block is broken is not a message file: exit code 4
+// and the damaged file's message, before any work folder (cleanup checks).
+void TstCli::damagedArmoredBlock()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, fromStandardInput);
+    const QString out = path(QStringLiteral("sent.txt"));
+    QCOMPARE(run({QStringLiteral("encrypt"), QStringLiteral("-A"), QStringLiteral("-o"), out},
+                 "the message")
+                 .code,
+             0);
+    QList<QByteArray> lines = readFile(out).split('\n');
+    lines.removeLast(); // after the END line
+    if (damage == QLatin1String("no END line")) {
+        lines.removeLast();
+    } else if (damage == QLatin1String("bad character")) {
+        lines[1][5] = '!';
+    } else {
+        for (QByteArray &line : lines)
+            line.prepend("> ");
+        lines[1].prepend(">");
+    }
+    const QByteArray sent = lines.join('\n') + '\n';
+    QVERIFY(writeFile(out, sent));
+    const Run d = fromStandardInput ? run({QStringLiteral("decrypt"), QStringLiteral("-")}, sent)
+                                    : run({QStringLiteral("decrypt"), out});
+    QCOMPARE(d.code, 4);
+    QCOMPARE(d.err, PT(408).toUtf8() + '\n');
+    QVERIFY(d.out.isEmpty());
+}
+
+// The message file cannot be rewritten in its armored form (the file size
+// limit lets the binary form through, not the longer text): the run fails
+// with its own message, and no output file is left.
+void TstCli::armoredRewriteFailureLeavesNoOutput()
+{
+    // An appended file that does not compress makes the sizes foreseeable:
+    // about 100 KB as a message file, about 137 KB as text.
+    QVERIFY(writeFile(path(QStringLiteral("data.bin")), testfiles::randomBytes(100000)));
+    const QString out = path(QStringLiteral("sent.txt"));
+    const Run r = run({"encrypt", "-A", "-o", out, "-a", "data.bin"}, "with a file", kKey,
+                      [](QProcess &process) {
+                          process.setChildProcessModifier([] {
+                              ::setsid();
+                              ::signal(SIGXFSZ, SIG_IGN);
+                              const rlimit limit{120000, 120000};
+                              ::setrlimit(RLIMIT_FSIZE, &limit);
+                          });
+                      });
+    QCOMPARE(r.code, 5);
+    QVERIFY2(r.err.startsWith(PT(541).toUtf8() + '\n' + out.toUtf8() + ": "), r.err.constData());
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TstCli::digestMismatch_data()

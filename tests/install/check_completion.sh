@@ -45,7 +45,8 @@ check() {
 
 check "sealpost-cli " "--help --version -V -h checksum decrypt encrypt"
 check "sealpost-cli de" "decrypt"
-check "sealpost-cli encrypt --" "--attach --help --key-file --out --text-file"
+check "sealpost-cli encrypt --" "--armor --attach --help --key-file --out --text-file"
+check "sealpost-cli encrypt -A -o " "inbox letter.txt note.zip outbox"
 check "sealpost-cli decrypt --" "--accept-unverified --help --in --key-file --save-dir"
 check "sealpost-cli checksum -" "--help --key-file -h -k"
 check "sealpost-cli encrypt -o " "inbox letter.txt note.zip outbox"

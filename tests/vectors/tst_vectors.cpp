@@ -1,11 +1,12 @@
 // Runs every vector of the kit in tests/vectors through the decryption
 // engine, as the window does (with the platform fakes), and through
 // sealpost-cli, and checks the outcome, the text's hash and the saved file's
-// name and hash exactly. Armored vectors are decoded first and the bytes go
-// to the same readers.
+// name and hash exactly. Every body goes to the readers as it is, armored or
+// not: they tell the two forms apart themselves. Armored bodies are also
+// handed to the engine as text in memory and to sealpost-cli on standard
+// input.
 
 #include "TestWindow.h"
-#include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/FakeServices.h"
@@ -92,21 +93,12 @@ QByteArray exitName(int code)
     }
 }
 
-// The vector at `path` and the message file it holds. False with `refused`
-// set when an armored body holds no block that decodes.
-bool loadVector(const QString &path, VectorFile &v, QByteArray &messageFile, bool &refused)
+// The vector at `path`; false when it cannot be read or names no known form.
+bool loadVector(const QString &path, VectorFile &v)
 {
-    refused = false;
     if (!parseVector(testfiles::readFile(path), v))
         return false;
-    messageFile = v.body;
-    if (v.fields.value("form") == "armored") {
-        const Armor::Decoded decoded = Armor::Decode(v.body);
-        refused = !decoded.ok();
-        messageFile = decoded.bytes;
-        return !refused;
-    }
-    return v.fields.value("form") == "binary";
+    return v.fields.value("form") == "binary" || v.fields.value("form") == "armored";
 }
 
 // The engine gives one outcome for a damaged file and for one that is no
@@ -170,12 +162,12 @@ void TstVectors::engine_data()
         QTest::newRow(qPrintable(name)) << dir.filePath(name);
 }
 
-// One vector made ready to decrypt: the message file written to a file of
-// its own, and an empty folder to save an appended file into.
+// One vector made ready to decrypt: its body written to a file of its own,
+// and an empty folder to save an appended file into.
 struct VectorRun {
     VectorFile vector;
     QByteArray expect;
-    bool armorRefused = false; // an armored body without a block that decodes
+    bool armored = false;
     QTemporaryDir files;
     QString input;
     QString saveFolder;
@@ -183,18 +175,19 @@ struct VectorRun {
 
 void prepareRun(const QString &path, VectorRun &run)
 {
-    QByteArray messageFile;
-    const bool loaded = loadVector(path, run.vector, messageFile, run.armorRefused);
+    QVERIFY(loadVector(path, run.vector));
     run.expect = run.vector.fields.value("expect");
-    if (run.armorRefused) {
-        QCOMPARE(QByteArray("not a message"), run.expect);
-        return;
-    }
-    QVERIFY(loaded);
+    run.armored = run.vector.fields.value("form") == "armored";
     QVERIFY(run.files.isValid());
     run.input = run.files.filePath(QStringLiteral("received.msg"));
-    QVERIFY(testfiles::writeFile(run.input, messageFile));
+    QVERIFY(testfiles::writeFile(run.input, run.vector.body));
     run.saveFolder = run.files.filePath(QStringLiteral("saved"));
+}
+
+// The folder for an appended file, empty again before each reader.
+void emptySaveFolder(const VectorRun &run)
+{
+    QDir(run.saveFolder).removeRecursively();
     QVERIFY(QDir().mkpath(run.saveFolder));
 }
 
@@ -226,28 +219,38 @@ void TstVectors::engine()
     QFETCH(QString, path);
     VectorRun run;
     prepareRun(path, run);
-    if (QTest::currentTestFailed() || run.armorRefused)
+    if (QTest::currentTestFailed())
         return;
 
-    fakes::FakeServices services;
-    TestWindow window;
-    window.encryptSelected = false;
-    window.key = QString::fromUtf8(run.vector.fields.value("key"));
-    window.files[0] = run.input;
-    // The folder is always at hand, so a reader that wrongly finds a file
-    // fails the comparisons below instead of asking for a folder forever.
-    window.folderAnswers.enqueue(run.saveFolder);
-    if (run.expect == "unverified") {
-        services.messageBox.answers.enqueue(Button::No); // do not show unverified data
-    } else {
-        if (run.vector.fields.contains("file-name"))
-            services.messageBox.answers.enqueue(Button::Ok); // choose a folder
-        services.messageBox.answers.enqueue(Button::Ok); // closing message or failure
-    }
+    for (const bool fromMemory : {false, true}) {
+        if (fromMemory && !run.armored)
+            break;
+        emptySaveFolder(run);
+        if (QTest::currentTestFailed())
+            return;
+        fakes::FakeServices services;
+        TestWindow window;
+        window.encryptSelected = false;
+        window.key = QString::fromUtf8(run.vector.fields.value("key"));
+        window.files[0] = run.input;
+        // The folder is always at hand, so a reader that wrongly finds a file
+        // fails the comparisons below instead of asking for a folder forever.
+        window.folderAnswers.enqueue(run.saveFolder);
+        if (run.expect == "unverified") {
+            services.messageBox.answers.enqueue(Button::No); // do not show unverified data
+        } else {
+            if (run.vector.fields.contains("file-name"))
+                services.messageBox.answers.enqueue(Button::Ok); // choose a folder
+            services.messageBox.answers.enqueue(Button::Ok); // closing message or failure
+        }
 
-    const Outcome outcome = DecryptMessage(window);
-    QCOMPARE(outcomeName(outcome), engineOutcome(run.expect));
-    checkShown(run, window.text);
+        const Outcome outcome =
+            fromMemory ? DecryptMessageText(window, run.vector.body) : DecryptMessage(window);
+        QCOMPARE(outcomeName(outcome), engineOutcome(run.expect));
+        checkShown(run, window.text);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TstVectors::commandLine_data()
@@ -256,13 +259,13 @@ void TstVectors::commandLine_data()
 }
 
 // The same vectors through sealpost-cli decrypt --in, the key from the
-// environment. Armored bodies are decoded here until the tool reads them.
+// environment; armored ones also through decrypt - on standard input.
 void TstVectors::commandLine()
 {
     QFETCH(QString, path);
     VectorRun run;
     prepareRun(path, run);
-    if (QTest::currentTestFailed() || run.armorRefused)
+    if (QTest::currentTestFailed())
         return;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -270,17 +273,29 @@ void TstVectors::commandLine()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setChildProcessModifier([] { ::setsid(); });
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
-                  {QStringLiteral("decrypt"), QStringLiteral("--in"), run.input,
-                   QStringLiteral("--save-dir"), run.saveFolder});
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(120000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(exitName(process.exitCode()), engineOutcome(run.expect));
-    checkShown(run, QString::fromUtf8(process.readAllStandardOutput()));
+    for (const bool fromStandardInput : {false, true}) {
+        if (fromStandardInput && !run.armored)
+            break;
+        emptySaveFolder(run);
+        if (QTest::currentTestFailed())
+            return;
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
+                      {QStringLiteral("decrypt"), QStringLiteral("--in"),
+                       fromStandardInput ? QStringLiteral("-") : run.input,
+                       QStringLiteral("--save-dir"), run.saveFolder});
+        if (fromStandardInput)
+            process.write(run.vector.body);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(exitName(process.exitCode()), engineOutcome(run.expect));
+        checkShown(run, QString::fromUtf8(process.readAllStandardOutput()));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_GUILESS_MAIN(TstVectors)
