@@ -99,12 +99,13 @@ export function textFromContainer(bytes) {
     return new TextDecoder().decode(bytes).replace(/\r\n|\r/g, "\n");
 }
 
-// A file name lower-cased one character at a time, as the container holds it.
+// A file name lower-cased one character at a time, as the container holds
+// it; a character whose lower case is several characters ("İ") stays.
 export function lowerCaseName(name) {
     let out = "";
     for (const ch of name) {
         const lower = ch.toLowerCase();
-        out += [...lower].length === 1 ? lower : ch === "\u0130" ? "i" : ch;
+        out += [...lower].length === 1 ? lower : ch;
     }
     return out;
 }

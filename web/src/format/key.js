@@ -3,23 +3,11 @@
 
 const DROPPED = /^[\p{Cc}\p{Cf}\p{Z}]$/u;
 
-// Characters whose upper case is several characters (U+1F80 "ᾀ" becomes
-// "ἈΙ") but whose upper case as one character is another single character:
-// the key keeps one character for each, as the program does.
-function singleUpperOfIotaSubscript(cp) {
-    if ((cp >= 0x1f80 && cp <= 0x1f87) || (cp >= 0x1f90 && cp <= 0x1f97) || (cp >= 0x1fa0 && cp <= 0x1fa7))
-        return cp + 8;
-    if (cp === 0x1fb3 || cp === 0x1fc3 || cp === 0x1ff3)
-        return cp + 9;
-    return cp;
-}
-
-// Upper case of one character, by its one-character mapping: "ß" stays "ß".
+// Upper case of one character on its own: a character whose upper case is
+// several characters ("ß", "ᾳ") stays as it is, as in the program.
 function upperOne(ch) {
     const upper = ch.toUpperCase();
-    if ([...upper].length === 1)
-        return upper;
-    return String.fromCodePoint(singleUpperOfIotaSubscript(ch.codePointAt(0)));
+    return [...upper].length === 1 ? upper : ch;
 }
 
 // NFC; controls, format characters and white space dropped; each character

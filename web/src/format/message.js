@@ -32,6 +32,24 @@ export class RefusedError extends Error {
     }
 }
 
+// Where a reader stopped: the page shows the program's text for each.
+export const Stage = Object.freeze({
+    FILE: "file",
+    CIPHER: "cipher",
+    COMPRESSION: "compression",
+    CONTAINER: "container",
+});
+
+function inStage(stage, step) {
+    try {
+        return step();
+    } catch (e) {
+        if (e instanceof MessageError && !e.stage)
+            e.stage = stage;
+        throw e;
+    }
+}
+
 // The message file's bytes of a received file: armored text is decoded
 // first (told by its content, not its name).
 export function messageFileBytes(received) {
@@ -56,14 +74,14 @@ export async function readMessage(received, key, { acceptUnverified = false, lim
     let deciphered, container;
     try {
         // A string is pasted text: its first armored block is the message.
-        const file = typeof received === "string" ? decodeArmored(received) : messageFileBytes(received);
-        const stage = cipherStageOf(file);
-        deciphered = decipher(sodium, stage, keyBytes, limits);
-        container = decompress(zstd, deciphered);
-        const { body, verified } = checkDigest(container);
+        const stage = inStage(Stage.FILE, () => cipherStageOf(
+            typeof received === "string" ? decodeArmored(received) : messageFileBytes(received)));
+        deciphered = inStage(Stage.CIPHER, () => decipher(sodium, stage, keyBytes, limits));
+        container = inStage(Stage.COMPRESSION, () => decompress(zstd, deciphered));
+        const { body, verified } = inStage(Stage.CONTAINER, () => checkDigest(container));
         if (!verified && !acceptUnverified)
             return { outcome: Outcome.UNVERIFIED, verified: false };
-        const parts = parseContainerBody(body);
+        const parts = inStage(Stage.CONTAINER, () => parseContainerBody(body));
         return {
             outcome: verified ? Outcome.SUCCESS : Outcome.UNVERIFIED,
             verified,
@@ -74,7 +92,7 @@ export async function readMessage(received, key, { acceptUnverified = false, lim
         };
     } catch (e) {
         if (e instanceof MessageError)
-            return { outcome: e.outcome, detail: e.detail, verified: false };
+            return { outcome: e.outcome, stage: e.stage, detail: e.detail, verified: false };
         throw e;
     } finally {
         wipe(keyBytes);
