@@ -124,9 +124,12 @@ function wipeSavedFile() {
     savedFile = null;
 }
 
-function chooseReceived(file) {
+// A received file, chosen (the file field names it) or dropped (named here).
+function chooseReceived(file, dropped = false) {
     receivedFile = file || null;
-    $("received-name").textContent = file ? file.name : "";
+    $("received-name").textContent = file && dropped ? file.name : "";
+    if (dropped)
+        $("received").value = "";
 }
 
 function download(bytes, name) {
@@ -261,7 +264,6 @@ async function encrypt() {
     if (result.bytes) {
         encrypted = result.bytes;
         $("encrypt-result").hidden = false;
-        announce(t(146));
         $("encrypt-result-title").focus();
         return;
     }
@@ -310,12 +312,14 @@ function showMode() {
     $("decrypt").hidden = mode !== "decrypt";
     $("encrypt").hidden = mode !== "encrypt";
     hideProblem();
+    announce("");
 }
 
 function wire() {
     $("language").addEventListener("change", (e) => {
         language = e.target.value === "de" ? 1 : 0;
         applyLanguage();
+        announce("");
     });
     for (const radio of document.querySelectorAll("input[name=mode]"))
         radio.addEventListener("change", showMode);
@@ -332,7 +336,7 @@ function wire() {
         e.preventDefault();
         drop.classList.remove("over");
         if (e.dataTransfer.files.length)
-            chooseReceived(e.dataTransfer.files[0]);
+            chooseReceived(e.dataTransfer.files[0], true);
         else if (e.dataTransfer.getData("text/plain"))
             $("armored").value = e.dataTransfer.getData("text/plain");
     });
