@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { randomBytes } from "node:crypto";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { Exit, KEY, cli, cliPath, cliWritesArmor, scratchFolder } from "../test/cli-helpers.mjs";
 import { decodeArmored, encodeArmored } from "../src/format/index.js";
@@ -165,6 +165,28 @@ for (const failure of failures) {
             assert.ok(problem.includes(words), `${problem} should say: ${words}`);
     });
 }
+
+test("a message whose digest does not match is shown only when the person asks for it", { skip }, async () => {
+    const kit = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tests", "vectors");
+    const vector = fs.readFileSync(path.join(kit, "digest-mismatch.vec"));
+    const file = path.join(folder, "unverified.zip");
+    fs.writeFileSync(file, vector.subarray(vector.indexOf("\n\n") + 2));
+    for (const answer of ["no", "yes"]) {
+        await showMode("decrypt");
+        await page.setInputFiles("#received", file);
+        await decryptIn(KEY);
+        assert.match(await page.textContent("#problem-text"), /failed its integrity check/);
+        assert.ok(await page.isHidden("#decrypt-result"), "nothing is shown before the answer");
+        await page.click(`#problem-${answer}`);
+        if (answer === "no") {
+            assert.ok(await page.isHidden("#problem"));
+            assert.ok(await page.isHidden("#decrypt-result"));
+        } else {
+            await page.waitForSelector("#decrypt-result:not([hidden])");
+            assert.notEqual(await page.inputValue("#decrypt-text"), "");
+        }
+    }
+});
 
 test("a key outside the rules is refused before any work", { skip }, async () => {
     await showMode("decrypt");

@@ -204,7 +204,7 @@ async function decrypt() {
         showProblem([t(21), t(55), t(56)], async (yes) => {
             hideProblem();
             const revealed = await ask({ op: yes ? "reveal" : "discard" });
-            if (yes)
+            if (yes && revealed.text !== undefined)
                 showDecrypted(revealed);
         });
     } else {

@@ -31,7 +31,7 @@ async function handle({ id, op, received, key, text, file }) {
             delete result.textField;
             reply(id, result);
         } else if (op === "reveal") {
-            const result = pending;
+            const result = pending || { outcome: Outcome.UNVERIFIED };
             pending = null;
             delete result.textField;
             reply(id, result);
