@@ -8,13 +8,14 @@
 # The toolchain comes from the npm registry at the versions in
 # web/package-lock.json (npm ci), installed again only when the lock changes.
 set -euo pipefail
-cd "$(dirname "$0")/../web"
 write_hash=0
 if [ "${1:-}" = "--write-hash" ]; then
     write_hash=1
     shift
 fi
-out="${1:-../build/web}"
+# The output folder is taken from where the script was called.
+out="$(realpath -m "${1:-$(dirname "$0")/../build/web}")"
+cd "$(dirname "$0")/../web"
 if ! cmp -s package-lock.json node_modules/.sealpost-lock 2>/dev/null; then
     npm ci --no-audit --no-fund --loglevel=error
     cp package-lock.json node_modules/.sealpost-lock
