@@ -33,7 +33,9 @@ function deriveKeys(sodium, keyBytes, salt, ops, mem) {
     try {
         master = sodium.crypto_pwhash(32, keyBytes, salt, ops, mem, sodium.crypto_pwhash_ALG_ARGON2ID13);
     } catch (e) {
-        throw new MessageError(Outcome.DAMAGED, "the key derivation failed (out of memory?)");
+        // Not the file's fault (most often too little memory): a failure of
+        // its own, never reported as damage.
+        throw new Error(`the key derivation failed: ${e?.message || e}`);
     }
     const streamKey = sodium.crypto_kdf_derive_from_key(32, 1, KDF_CONTEXT, master);
     const checkKey = sodium.crypto_kdf_derive_from_key(32, 2, KDF_CONTEXT, master);

@@ -39,57 +39,58 @@ function frameWindowSize(stage, at) {
     return sizeBytes === 2 ? size + 256 : size;
 }
 
-// Every frame of the stage, decompressed one after the other; damaged when
-// the stage is empty, broken, cut short, asks for a larger window, fails its
-// checksum or inflates past the bound.
-export function decompress(zstd, stage) {
-    if (stage.length === 0)
-        throw damaged("empty compressed stage");
+// Runs `work(lib, input, output, capacity)` with `bytes` copied into the
+// library's memory and `capacity` bytes for its output; returns the output
+// bytes `work` reports. That memory held plaintext: it is overwritten before
+// it is freed, whatever happened.
+function inLibraryMemory(zstd, bytes, capacity, work) {
     const lib = zstd._zstdClass;
     const heap = zstd._mainModule;
-    const input = heap.dataToHeap(stage);
-    const capacity = MAX_CONTAINER_OUTPUT + 1;
+    const input = heap.dataToHeap(bytes);
     const output = heap.malloc(capacity);
     try {
-        for (let at = 0; at < stage.length;) {
-            if (frameWindowSize(stage, at) > 2 ** MAX_WINDOW_LOG)
-                throw damaged("not a zstd frame, or its window is too large");
-            const frameSize = lib.findFrameCompressedSize(input.ptr + at, stage.length - at);
-            if (lib.isError(frameSize))
-                throw damaged("broken or cut-short zstd frame");
-            at += frameSize;
-        }
-        const produced = lib.decompress(output.ptr, capacity, input.ptr, stage.length);
-        if (lib.isError(produced))
-            throw damaged(`zstd: ${lib.getErrorName(produced)}`);
-        if (produced > MAX_CONTAINER_OUTPUT)
-            throw damaged("the compressed stage inflates past its bound");
+        const produced = work(lib, input.ptr, output.ptr);
         return heap._module.HEAPU8.slice(output.ptr, output.ptr + produced);
     } finally {
-        // The library's memory held plaintext: overwrite it before freeing.
-        heap._module.HEAPU8.fill(0, input.ptr, input.ptr + stage.length);
+        heap._module.HEAPU8.fill(0, input.ptr, input.ptr + bytes.length);
         heap._module.HEAPU8.fill(0, output.ptr, output.ptr + capacity);
         heap.free(input);
         heap.free(output);
     }
 }
 
+// Every frame of the stage, decompressed one after the other; damaged when
+// the stage is empty, broken, cut short, asks for a larger window, fails its
+// checksum or inflates past the bound.
+export function decompress(zstd, stage) {
+    if (stage.length === 0)
+        throw damaged("empty compressed stage");
+    const capacity = MAX_CONTAINER_OUTPUT + 1;
+    return inLibraryMemory(zstd, stage, capacity, (lib, input, output) => {
+        for (let at = 0; at < stage.length;) {
+            if (frameWindowSize(stage, at) > 2 ** MAX_WINDOW_LOG)
+                throw damaged("not a zstd frame, or its window is too large");
+            const frameSize = lib.findFrameCompressedSize(input + at, stage.length - at);
+            if (lib.isError(frameSize))
+                throw damaged("broken or cut-short zstd frame");
+            at += frameSize;
+        }
+        const produced = lib.decompress(output, capacity, input, stage.length);
+        if (lib.isError(produced))
+            throw damaged(`zstd: ${lib.getErrorName(produced)}`);
+        if (produced > MAX_CONTAINER_OUTPUT)
+            throw damaged("the compressed stage inflates past its bound");
+        return produced;
+    });
+}
+
 // One zstd frame of the container at level 3.
 export function compress(zstd, container) {
-    const lib = zstd._zstdClass;
-    const heap = zstd._mainModule;
-    const input = heap.dataToHeap(container);
-    const capacity = lib.compressBound(container.length);
-    const output = heap.malloc(capacity);
-    try {
-        const produced = lib.compress(output.ptr, capacity, input.ptr, container.length, COMPRESSION_LEVEL);
+    const capacity = zstd._zstdClass.compressBound(container.length);
+    return inLibraryMemory(zstd, container, capacity, (lib, input, output) => {
+        const produced = lib.compress(output, capacity, input, container.length, COMPRESSION_LEVEL);
         if (lib.isError(produced))
             throw new Error(`zstd: ${lib.getErrorName(produced)}`);
-        return heap._module.HEAPU8.slice(output.ptr, output.ptr + produced);
-    } finally {
-        heap._module.HEAPU8.fill(0, input.ptr, input.ptr + container.length);
-        heap._module.HEAPU8.fill(0, output.ptr, output.ptr + capacity);
-        heap.free(input);
-        heap.free(output);
-    }
+        return produced;
+    });
 }

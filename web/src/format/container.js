@@ -70,23 +70,20 @@ export function checkDigest(container) {
 // points past the end.
 export function parseContainerBody(body) {
     let at = 0;
-    if (body.length - at < 5)
-        throw damaged("no room for the text length");
-    const textLength = leadingNumber(body.subarray(at, at + 5));
-    at += 5;
-    if (textLength > body.length - at)
-        throw damaged("the text length points past the end");
-    const text = body.subarray(at, at + textLength);
-    at += textLength;
-    if (body.length - at < 3)
-        throw damaged("no room for the name length");
-    const nameLength = leadingNumber(body.subarray(at, at + 3));
-    at += 3;
-    if (nameLength > body.length - at)
-        throw damaged("the name length points past the end");
-    const name = body.subarray(at, at + nameLength);
-    at += nameLength;
-    return { text, name, data: nameLength > 0 ? body.subarray(at) : null };
+    // A field of `width` digits and the bytes it counts.
+    const field = (width, what) => {
+        if (body.length - at < width)
+            throw damaged(`no room for the ${what} length`);
+        const length = leadingNumber(body.subarray(at, at + width));
+        at += width;
+        if (length > body.length - at)
+            throw damaged(`the ${what} length points past the end`);
+        at += length;
+        return body.subarray(at - length, at);
+    };
+    const text = field(5, "text");
+    const name = field(3, "name");
+    return { text, name, data: name.length > 0 ? body.subarray(at) : null };
 }
 
 // The text as the container holds it: line breaks as CR LF.
