@@ -1,6 +1,7 @@
 // The built page in headless Chromium (Debian's, driven by playwright-core):
 // it reads what sealpost-cli writes and writes what sealpost-cli reads, says
 // the program's words on a wrong key and a damaged file, and loads nothing.
+import "../test/webcrypto.mjs";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";

@@ -1,5 +1,6 @@
 // Messages made by sealpost-cli read by the format module, and messages
 // made by the module read by sealpost-cli: both must agree to the byte.
+import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";

@@ -1,5 +1,6 @@
 // Parts of the format that the vectors cannot show: the key checksum next to
 // sealpost-cli's, the writer's random fields, and the armored bound.
+import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cli, cliPath } from "./cli-helpers.mjs";

@@ -1,6 +1,7 @@
 // Every vector of the test-vector kit, read by the format module: the
 // outcome, the text's hash and the saved file's name and hash must be
 // exactly those the kit expects.
+import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
