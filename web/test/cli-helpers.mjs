@@ -11,15 +11,29 @@ export const KEY = "correct horse battery staple";
 // Exit codes of sealpost-cli.
 export const Exit = Object.freeze({ DONE: 0, WRONG_KEY: 3, NOT_A_MESSAGE: 4, UNVERIFIED: 6 });
 
+// Runs sealpost-cli with the key in SEALPOST_KEY; `input` becomes its
+// standard input, through a file (node would hand it over a socket, which
+// sealpost-cli does not read as standard input).
 export function cli(args, { key = KEY, input } = {}) {
-    const result = spawnSync(cliPath, args, {
-        env: { ...process.env, SEALPOST_KEY: key, LANG: "C.UTF-8", LC_ALL: "C.UTF-8" },
-        input,
-        maxBuffer: 64 * 1024 * 1024,
-    });
-    if (result.error)
-        throw result.error;
-    return result;
+    let stdin = "ignore";
+    if (input !== undefined) {
+        const file = path.join(scratchFolder(), "stdin");
+        fs.writeFileSync(file, input);
+        stdin = fs.openSync(file, "r");
+    }
+    try {
+        const result = spawnSync(cliPath, args, {
+            env: { ...process.env, SEALPOST_KEY: key, LANG: "C.UTF-8", LC_ALL: "C.UTF-8" },
+            stdio: [stdin, "pipe", "pipe"],
+            maxBuffer: 64 * 1024 * 1024,
+        });
+        if (result.error)
+            throw result.error;
+        return result;
+    } finally {
+        if (typeof stdin === "number")
+            fs.closeSync(stdin);
+    }
 }
 
 // A fresh folder for one test, removed when the process ends.
