@@ -74,7 +74,6 @@ const policy = [
     `script-src 'sha256-${sha256(script)}' 'wasm-unsafe-eval'`,
     `style-src 'sha256-${sha256(style)}'`,
     "worker-src blob:",
-    "img-src data:",
     "connect-src 'none'",
     "form-action 'none'",
     "base-uri 'none'",

@@ -205,6 +205,28 @@ test("the page speaks German", { skip }, async () => {
     assert.equal(await page.textContent("#decrypt-run"), "Decrypt message");
 });
 
+test("the page's policy allows no connection, no inline code but its own and no eval", { skip }, () => {
+    const html = fs.readFileSync(pagePath, "utf8");
+    const policy = /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)?.[1] ?? "";
+    for (const rule of ["default-src 'none'", "connect-src 'none'", "form-action 'none'", "base-uri 'none'"])
+        assert.ok(policy.includes(rule), `${rule} in ${policy}`);
+    assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/=]+' 'wasm-unsafe-eval';/);
+    assert.match(policy, /style-src 'sha256-[A-Za-z0-9+/=]+';/);
+    assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*|https?:|data:/);
+});
+
+test("nothing is stored: no cookie, storage or service worker", { skip }, async () => {
+    const stored = await page.evaluate(async () => ({
+        cookie: document.cookie,
+        local: (() => { try { return localStorage.length; } catch (e) { return 0; } })(),
+        session: (() => { try { return sessionStorage.length; } catch (e) { return 0; } })(),
+        databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
+        // A page from file:// cannot even ask (nor register one).
+        workers: await navigator.serviceWorker?.getRegistrations().then((r) => r.length, () => 0) ?? 0,
+    }));
+    assert.deepEqual(stored, { cookie: "", local: 0, session: 0, databases: 0, workers: 0 });
+});
+
 test("the page loaded nothing and broke none of its own rules", { skip }, () => {
     const foreign = requests.filter((url) => !url.startsWith("file:") && !url.startsWith("blob:"));
     assert.deepEqual(foreign, []);
