@@ -2,6 +2,9 @@
 # Installs the Debian packages that building, running and testing Sealpost
 # need, and only those that are missing (groff-base and bash-completion for the
 # checks of the manual pages and the shell completion). Does nothing when all are present.
+# The browser page needs Node.js with npm (to build it and run its tests) and
+# Chromium (its tests drive Debian's browser headless); npm is asked for only
+# when no npm is there, since a Node.js package from elsewhere carries its own.
 # With --sanitizers it also installs clang and its sanitizer and libFuzzer
 # runtimes, for the sanitizer build and the fuzz targets.
 set -euo pipefail
@@ -14,7 +17,11 @@ packages=(
     python3
     dpkg-dev binutils
     groff-base bash-completion
+    nodejs chromium
 )
+if ! command -v npm >/dev/null 2>&1; then
+    packages+=(npm)
+fi
 if [ "${1:-}" = "--sanitizers" ]; then
     packages+=(clang libclang-rt-dev)
 fi
