@@ -122,6 +122,11 @@ public:
     // box goes through the same checks as one chosen with the button.
     void FileDropped(int index, const QString &path);
     void LoadTextFile(const QString &path);
+    // A message as text on the received-message row (decrypt mode): text
+    // pasted into the row's field, or dropped on the row, that holds an
+    // armored message is decrypted after the user says so.
+    void PasteOnReceivedRow();
+    void TextDropped(const QString &text);
     // The warning for a file that is too large: intI 0 a text file to load,
     // 1 a file to append.
     void TooLargeErrMsg(const QString &strMsg, int intI);
@@ -159,6 +164,10 @@ public:
     void setSecondFileButtonVisible(bool visible) override;
     void setAppendedFileLabel(const QString &caption, bool visible) override;
     QString folderForAppendedFile() const override { return strFolderForAppendedFile; }
+    // The closing report of an encryption, which offers to copy the message
+    // as text for the mail body.
+    void showEncryptionReport(const QString &title, const QString &text,
+                              const QString &outputPath) override;
 
     // Text box, clipboard and status.
     void UpdateTextboxLabel();
@@ -208,7 +217,19 @@ private:
     void AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
+    // Puts the armored form of the message file at `outputPath` on the
+    // clipboard; `note` says what was done, or why nothing was.
+    bool CopyMessageAsText(const QString &outputPath, QString &note);
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
+    // The decrypt command once the key is checked: asks before a draft is
+    // lost, runs `decrypt` with the window prepared and frozen, and gives
+    // the window back.
+    void RunDecryption(const std::function<void()> &decrypt);
+    // Whether the clipboard holds an armored message; `text` is its text.
+    bool ClipboardMessage(QString &text);
+    // Decrypts the first armored message in `text` after the key checks and
+    // the Yes/No question `question`.
+    void DecryptMessageFromText(const QString &text, int question);
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;
     void InitializeMainWindow();

@@ -195,9 +195,24 @@ void frmMain::cmdEncryptMessage_Click()
 
 void frmMain::cmdDecryptMessage_Click()
 {
+    // No received file named, but a message on the clipboard as text: it is
+    // decrypted when the user says so. Without one the engine asks for the
+    // file, as always.
+    if (!WindowFrozen() && txbFile[0]->text().isEmpty()) {
+        QString clipboard;
+        if (ClipboardMessage(clipboard)) {
+            DecryptMessageFromText(clipboard, 564);
+            return;
+        }
+    }
     // 1., 2.
     if (!ReadyToRun())
         return;
+    RunDecryption([this] { EncDecMsg2::DecryptMessage(*this); });
+}
+
+void frmMain::RunDecryption(const std::function<void()> &decrypt)
+{
     // A draft the user has not kept anywhere is given up only when the user
     // says so.
     if (!DraftMayBeLost(cmdDecryptMessage->text(), 431))
@@ -216,7 +231,7 @@ void frmMain::cmdDecryptMessage_Click()
     // 7. - 11.
     const QString keyText = txbQuickKey->text();
     ShowWorkingStatus(EncDecMsg2::WorkingStatus(85));
-    RunFrozen(keyText, [this] { EncDecMsg2::DecryptMessage(*this); });
+    RunFrozen(keyText, decrypt);
     // 12.
     cmdEncryptMessage->setEnabled(false);
     cmdViewCiphertext->setEnabled(false);

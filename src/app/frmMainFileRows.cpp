@@ -106,9 +106,11 @@ void frmMain::cmdSpecifyFile_Click(int index)
         // may be replaced is asked when encrypting), or the received message.
         // An output file named without an extension gets ".zip", so that
         // the received-message dialog lists it; that dialog shows every
-        // file on request, for a message that was renamed.
+        // file on request, for a message that was renamed. A received
+        // message may also be a text file (a mail body saved as text).
         const int element = 2 * index + (blnEncrypt ? 0 : 1);
-        const QString messages = Filter(88, QStringLiteral("*.zip"));
+        const QString messages =
+            Filter(88, blnEncrypt ? QStringLiteral("*.zip") : QStringLiteral("*.zip *.txt"));
         const QString chosen =
             ChooseFile(this, blnEncrypt, strSpecifyFileCaption[element] + QStringLiteral("--") + PT(89),
                        blnEncrypt ? messages

@@ -214,6 +214,12 @@ void frmMain::ConnectControls()
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { cmdHelp_KeyUp(Qt::Key_F1); });
+    // Pasting in decrypt mode, where nothing in the window takes text, is
+    // pasting a received message. A field that takes text keeps its own
+    // paste: the shortcut does not fire there.
+    auto *paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { PasteOnReceivedRow(); });
     lblTarrowSystems->setCursor(Qt::PointingHandCursor);
     // Files dropped on a file row or on the text box.
     for (QWidget *target : std::initializer_list<QWidget *>{
@@ -257,15 +263,26 @@ bool frmMain::HandleDrop(QObject *watched, QEvent *event)
     if (target < 0 || WindowFrozen())
         return false;
     auto *drag = static_cast<QDropEvent *>(event);
-    const QString path = DraggedFile(drag->mimeData());
-    if (path.isEmpty())
+    const QMimeData *mime = drag->mimeData();
+    const QString path = DraggedFile(mime);
+    // Text (a message copied out of a mail) is taken by the received-message
+    // row alone; a drag that carries files is never taken as text.
+    const bool receivedText = path.isEmpty() && target == 0 && !blnEncrypt && mime
+        && mime->hasText() && !mime->hasUrls();
+    if (path.isEmpty() && !receivedText)
         return false;
     drag->acceptProposedAction();
-    if (event->type() == QEvent::Drop) {
-        if (target == 2)
-            LoadTextFile(path);
-        else
-            FileDropped(target, path);
+    if (event->type() != QEvent::Drop)
+        return true;
+    if (receivedText) {
+        // The drop ends first, so that the program the text came from is
+        // not held up by the question and the decryption.
+        QMetaObject::invokeMethod(this, [this, text = mime->text()] { TextDropped(text); },
+                                  Qt::QueuedConnection);
+    } else if (target == 2) {
+        LoadTextFile(path);
+    } else {
+        FileDropped(target, path);
     }
     return true;
 }

@@ -80,6 +80,8 @@ public:
                                     defaultButton) == Button::Yes;
     }
 
+    const QString &title() const { return m_title; }
+
 private:
     MessageWindow &m_window;
     QString m_title;
@@ -515,7 +517,7 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
                      + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)
                      // The reminder not to send the key along, in every language.
                      + QLatin1Char('\n') + PT(71);
-    box.plain(report);
+    window.showEncryptionReport(box.title(), report, outputPath);
 
     // 21. The report button follows the two figures.
     window.setRandomnessButtonEnabled(dblRandomnessMeasure[0] > 0 && dblRandomnessMeasure[1] > 0);

@@ -5,6 +5,8 @@
 // through this interface, so the engine needs no widget code. The main window
 // implements it, and so do the command-line tool and the tests.
 
+#include "platform/Services.h"
+
 #include <QString>
 
 class QWidget;
@@ -47,6 +49,17 @@ public:
     virtual QString encryptOptionCaption() const = 0;
     // Whether the encrypt option is selected (encrypt mode).
     virtual bool encryptOptionSelected() const = 0;
+
+    // The closing report of a successful encryption, titled `title`, about
+    // the message file just written to `outputPath`. A window may offer more
+    // than OK with it; by default it is a plain box.
+    virtual void showEncryptionReport(const QString &title, const QString &text,
+                                      const QString &outputPath)
+    {
+        Q_UNUSED(outputPath);
+        platform::messageBox(dialogOwner(), title, text, platform::Buttons::Ok,
+                             platform::Icon::None, platform::Button::Ok);
+    }
 
     // Resets both randomness figures to "not measured" (ClearRM).
     virtual void ClearRM() = 0;

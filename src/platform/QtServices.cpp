@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace platform {
@@ -75,6 +76,24 @@ Button QtMessageBox::show(QWidget *owner, const QString &title, const QString &t
     case QMessageBox::No: return Button::No;
     default: return Button::Cancel;
     }
+}
+
+Button QtMessageBox::showWithActions(QWidget *owner, const QString &title, const QString &text,
+                                    Icon icon, const QStringList &actions)
+{
+    QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, owner);
+    QAbstractButton *ok = box.button(QMessageBox::Ok);
+    if (!buttonCaptions().ok.isEmpty())
+        ok->setText(buttonCaptions().ok);
+    QList<QAbstractButton *> offered;
+    for (const QString &caption : actions)
+        offered << box.addButton(caption, QMessageBox::ActionRole);
+    // OK stays the default, and closing the box from its frame is OK too.
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    const qsizetype pressed = offered.indexOf(box.clickedButton());
+    return pressed >= 0 ? ActionButton(static_cast<int>(pressed)) : Button::Ok;
 }
 
 FileDialogResult QtFileDialog::run(QWidget *owner, const FileDialogRequest &request)

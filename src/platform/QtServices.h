@@ -11,6 +11,8 @@ class QtMessageBox final : public MessageBoxService {
 public:
     Button show(QWidget *owner, const QString &title, const QString &text, Buttons buttons,
                 Icon icon, Button defaultButton) override;
+    Button showWithActions(QWidget *owner, const QString &title, const QString &text, Icon icon,
+                           const QStringList &actions) override;
 };
 
 class QtFileDialog final : public FileDialogService {

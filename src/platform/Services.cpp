@@ -175,6 +175,12 @@ Button messageBox(QWidget *owner, const QString &title, const QString &text, But
     return services().messageBox->show(owner, title, text, buttons, icon, defaultButton);
 }
 
+Button messageBoxWithActions(QWidget *owner, const QString &title, const QString &text,
+                             Icon icon, const QStringList &actions)
+{
+    return services().messageBox->showWithActions(owner, title, text, icon, actions);
+}
+
 void sleepMs(int milliseconds)
 {
     services().sleep->sleep(milliseconds);

@@ -10,6 +10,7 @@
 // start.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,7 +18,22 @@ namespace platform {
 
 enum class Icon { None, Information, Exclamation, Critical, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+inline constexpr int FirstActionValue = 16;
 enum class Button { Ok, Cancel, Yes, No };
+
+// A box may offer, beside OK, buttons of the caller's own: its actions. The
+// answer for the action at `index` (counted from 0) of the list given.
+constexpr Button ActionButton(int index)
+{
+    return static_cast<Button>(FirstActionValue + index);
+}
+// The index of the action an answer names; -1 for the standard buttons.
+constexpr int ActionIndex(Button button)
+{
+    return static_cast<int>(button) >= FirstActionValue
+        ? static_cast<int>(button) - FirstActionValue
+        : -1;
+}
 
 class MessageBoxService {
 public:
@@ -27,6 +43,16 @@ public:
     // single-button box).
     virtual Button show(QWidget *owner, const QString &title, const QString &text,
                         Buttons buttons, Icon icon, Button defaultButton) = 0;
+    // Shows a modal box with OK, its default button, and beside it one button
+    // for each of `actions`, captioned with them. Returns Button::Ok (also
+    // when the box is closed from its frame) or ActionButton(i) for the
+    // action pressed. A service without buttons of its own offers OK alone.
+    virtual Button showWithActions(QWidget *owner, const QString &title, const QString &text,
+                                   Icon icon, const QStringList &actions)
+    {
+        Q_UNUSED(actions);
+        return show(owner, title, text, Buttons::Ok, icon, Button::Ok);
+    }
 };
 
 struct FileDialogRequest {
@@ -127,6 +153,8 @@ const ButtonCaptions &buttonCaptions();
 Button messageBox(QWidget *owner, const QString &title, const QString &text,
                   Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
                   Button defaultButton = Button::Ok);
+Button messageBoxWithActions(QWidget *owner, const QString &title, const QString &text,
+                             Icon icon, const QStringList &actions);
 void sleepMs(int milliseconds);
 
 } // namespace platform

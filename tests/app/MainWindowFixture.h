@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 class MainWindowFixture {
 public:
@@ -82,6 +85,28 @@ public:
         return testfiles::writeFile(copy, texts.toUtf8())
             && lt(QFile::encodeName(copy).constData(), 0) >= 1
             && Language::ProgramText(350) == help && Language::ProgramText(351) == site;
+    }
+
+    // sealpost-cli as a whole process, with the key in its environment.
+    QProcess::ExitStatus runCli(const QStringList &args, const QByteArray &input,
+                                const QString &key, int &code, QByteArray &out)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SEALPOST_KEY"), key);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config->path());
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
+                      args);
+        process.waitForStarted();
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(120000);
+        code = process.exitCode();
+        out = process.readAllStandardOutput();
+        return process.exitStatus();
     }
 
     // A started main window, shown; null when start-up failed.

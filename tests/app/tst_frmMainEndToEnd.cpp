@@ -12,10 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
-
-#include <unistd.h>
 
 using platform::Button;
 
@@ -81,28 +78,6 @@ private:
         QTest::mouseClick(w.cmdDecryptMessage, Qt::LeftButton);
         QVERIFY(f.services->messageBox.answers.isEmpty());
         QCOMPARE(f.services->messageBox.shown.last().title, w.cmdDecryptMessage->text());
-    }
-
-    // sealpost-cli as a whole process, with the key in its environment.
-    QProcess::ExitStatus runCli(const QStringList &args, const QByteArray &input,
-                                const QString &key, int &code, QByteArray &out)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SEALPOST_KEY"), key);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.runtime->path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.config->path());
-        process.setProcessEnvironment(env);
-        process.setChildProcessModifier([] { ::setsid(); });
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sealpost-cli"),
-                      args);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(120000);
-        code = process.exitCode();
-        out = process.readAllStandardOutput();
-        return process.exitStatus();
     }
 
 private slots:
@@ -184,14 +159,14 @@ private slots:
         encryptInWindow(*w, key, message, QString(), fromWindow);
         int code = -1;
         QByteArray out;
-        QCOMPARE(runCli({QStringLiteral("decrypt"), QStringLiteral("--in"), fromWindow},
+        QCOMPARE(f.runCli({QStringLiteral("decrypt"), QStringLiteral("--in"), fromWindow},
                         QByteArray(), key, code, out),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);
         QCOMPARE(QString::fromUtf8(out).trimmed(), message);
 
         const QString fromCli = f.filePath(QStringLiteral("from-cli.zip"));
-        QCOMPARE(runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), fromCli},
+        QCOMPARE(f.runCli({QStringLiteral("encrypt"), QStringLiteral("--out"), fromCli},
                         QStringLiteral("Und zurück.").toUtf8(), key, code, out),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);

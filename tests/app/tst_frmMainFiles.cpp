@@ -210,8 +210,9 @@ private slots:
                 const platform::FileDialogRequest request = f.services->fileDialog.requests.last();
                 QCOMPARE(request.title, PT(decrypt ? 16 : 15) + QStringLiteral("--") + PT(89));
                 // The received message may have been renamed: every file
-                // can be listed too.
-                QCOMPARE(request.filter, decrypt ? PT(88) + QStringLiteral(" (*.zip);;") + PT(48)
+                // can be listed too. A mail body saved as text is listed
+                // with the messages.
+                QCOMPARE(request.filter, decrypt ? PT(88) + QStringLiteral(" (*.zip *.txt);;") + PT(48)
                                                        + QStringLiteral(" (*)")
                                                  : PT(88) + QStringLiteral(" (*.zip)"));
                 QCOMPARE(request.save, !decrypt);

@@ -49,6 +49,7 @@ private slots:
     void messageBoxAnswersWithoutAnyone_data();
     void messageBoxAnswersWithoutAnyone();
     void messageBoxReportsOnStandardError();
+    void boxWithActionsOffersOkWithoutAnyone();
     void dialogsAreCancelled();
     void clipboardIsKeptInMemory();
     void shellOpenFindsNoProgram();
@@ -100,6 +101,24 @@ void TestServices::messageBoxReportsOnStandardError()
         platform::messageBox(nullptr, QString(), QStringLiteral("Only the text"));
     });
     QCOMPARE(untitled, QByteArray("Only the text\n"));
+}
+
+// Without a display a box with actions is a plain box: reported, and
+// answered with OK, its default; the actions' buttons name no standard one.
+void TestServices::boxWithActionsOffersOkWithoutAnyone()
+{
+    Button pressed = Button::Cancel;
+    const QByteArray reported = standardErrorOf([&] {
+        pressed = platform::messageBoxWithActions(nullptr, QStringLiteral("Title"),
+                                                  QStringLiteral("Report"), Icon::None,
+                                                  {QStringLiteral("Copy"), QStringLiteral("Send")});
+    });
+    QCOMPARE(pressed, Button::Ok);
+    QCOMPARE(reported, QByteArray("Title\nReport\n"));
+    for (Button standard : {Button::Ok, Button::Cancel, Button::Yes, Button::No})
+        QCOMPARE(platform::ActionIndex(standard), -1);
+    QCOMPARE(platform::ActionIndex(platform::ActionButton(0)), 0);
+    QCOMPARE(platform::ActionIndex(platform::ActionButton(2)), 2);
 }
 
 void TestServices::dialogsAreCancelled()

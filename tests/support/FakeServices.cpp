@@ -19,6 +19,27 @@ platform::Button FakeMessageBox::show(QWidget *, const QString &title, const QSt
     return answers.dequeue();
 }
 
+platform::Button FakeMessageBox::showWithActions(QWidget *, const QString &title,
+                                                 const QString &text, platform::Icon icon,
+                                                 const QStringList &actions)
+{
+    shown.append({title, text, platform::Buttons::Ok, icon, platform::Button::Ok, actions});
+    if (answers.isEmpty()) {
+        unexpected = true;
+        const QByteArray what = "unexpected message box: " + title.toUtf8() + " / " + text.toUtf8();
+        QTest::qFail(what.constData(), __FILE__, __LINE__);
+        return platform::Button::Ok;
+    }
+    const platform::Button answer = answers.dequeue();
+    const int action = platform::ActionIndex(answer);
+    if (answer != platform::Button::Ok && (action < 0 || action >= actions.size())) {
+        unexpected = true;
+        QTest::qFail("answer not offered by the box", __FILE__, __LINE__);
+        return platform::Button::Ok;
+    }
+    return answer;
+}
+
 platform::FileDialogResult FakeFileDialog::run(QWidget *, const platform::FileDialogRequest &request)
 {
     requests.append(request);

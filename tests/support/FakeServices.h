@@ -20,6 +20,8 @@ struct ShownBox {
     platform::Buttons buttons;
     platform::Icon icon;
     platform::Button defaultButton;
+    // Captions of the buttons offered beside OK (showWithActions).
+    QStringList actions = {};
 };
 
 class FakeMessageBox final : public platform::MessageBoxService {
@@ -31,6 +33,10 @@ public:
     platform::Button show(QWidget *owner, const QString &title, const QString &text,
                           platform::Buttons buttons, platform::Icon icon,
                           platform::Button defaultButton) override;
+    // Answered from the same queue: Button::Ok or platform::ActionButton(i);
+    // an answer the box does not offer fails the test.
+    platform::Button showWithActions(QWidget *owner, const QString &title, const QString &text,
+                                     platform::Icon icon, const QStringList &actions) override;
 };
 
 class FakeFileDialog final : public platform::FileDialogService {
