@@ -30,8 +30,11 @@ opens it in Sealpost with the same key, reads the message and saves the
 file. Keys are stretched with Argon2id; messages are sealed with
 XChaCha20-Poly1305, so a wrong key or a damaged file is always noticed.
 
-The package holds the window program (sealpost), its menu entry, and the
-command-line program (sealpost-cli) for scripts.")
+The package holds the window program (sealpost), its menu entry, the
+command-line program (sealpost-cli) for scripts, and the browser page
+/usr/share/sealpost/web/sealpost.html: one self-contained file to pass on
+to a correspondent, who reads the message and writes the answer with it in
+any current browser, offline, without installing anything.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window asks for Arial and Courier New; these fonts have their widths.
 # The toolkit's own dialogs and buttons speak German from its translations.

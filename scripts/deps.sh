@@ -4,6 +4,9 @@
 # checks of the manual pages and the shell completion, desktop-file-utils for
 # the check of the menu entry, xdg-utils for "Send by e-mail"). Does nothing
 # when all are present.
+# The browser page needs Node.js with npm (to build it and run its tests) and
+# Chromium (its tests drive Debian's browser headless); npm is asked for only
+# when no npm is there, since a Node.js package from elsewhere carries its own.
 # With --sanitizers it also installs clang and its sanitizer and libFuzzer
 # runtimes, for the sanitizer build and the fuzz targets.
 set -euo pipefail
@@ -17,7 +20,11 @@ packages=(
     python3
     dpkg-dev binutils
     groff-base bash-completion
+    nodejs chromium
 )
+if ! command -v npm >/dev/null 2>&1; then
+    packages+=(npm)
+fi
 if [ "${1:-}" = "--sanitizers" ]; then
     packages+=(clang libclang-rt-dev)
 fi

@@ -69,7 +69,7 @@ inline constexpr qint64 MaxMessageFileSize = 16 * 1024 * 1024;
 // again for each line's end, quoting and white space, and 1 MiB of text
 // around the block; about 43.7 MiB. A larger text is refused unread, and a
 // received file is read past MaxMessageFileSize only when what was read
-// holds a BEGIN line.
+// holds a BEGIN line (so a BEGIN line further on is not looked for).
 inline constexpr qint64 MaxArmoredTextSize = (MaxMessageFileSize + 2) / 3 * 4 * 2 + 1024 * 1024;
 
 // Program texts of the engine's own failures.

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace EncDecMsg2;
@@ -1622,11 +1623,54 @@ QByteArray dressed(const QByteArray &armored, const QString &how)
     return armored;
 }
 
+// How a received text reaches the engine: as a file, through a pipe (no
+// size known first), or as text in memory.
+enum class Way { File, Pipe, Memory };
+
+// Decrypts `text` in `window` (decrypt mode, the test key) the given way;
+// `file` holds the text for Way::File.
+Outcome decryptReceived(Way way, const QByteArray &text, const QString &file, TestWindow &window,
+                        DecryptDetails *details = nullptr)
+{
+    window.encryptSelected = false;
+    window.key = kKey;
+    window.files[1].clear();
+    if (way == Way::Memory)
+        return DecryptMessageText(window, text, details);
+    if (way == Way::File) {
+        window.files[0] = file;
+        return DecryptMessage(window, details);
+    }
+    // A writer that the reader may leave behind: it stops at the first
+    // write that fails once the reading end is closed.
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return Outcome::Failed;
+    const auto oldHandler = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t w = ::write(ends[1], text.constData() + done, size_t(text.size() - done));
+            if (w <= 0)
+                break;
+            done += w;
+        }
+        ::close(ends[1]);
+    });
+    window.files[0] = QStringLiteral("/dev/fd/%1").arg(ends[0]);
+    const Outcome outcome = DecryptMessage(window, details);
+    ::close(ends[0]);
+    writer.join();
+    std::signal(SIGPIPE, oldHandler);
+    return outcome;
+}
+
 } // namespace
 
 // A message passed on as armored text, the way mail programs pass text on,
-// decrypts from a received file and from text in memory alike, to the
-// message that was encrypted; of two blocks the first is taken.
+// decrypts from a received file and from text in memory alike (the largest
+// text also through a pipe), to the message that was encrypted; of two
+// blocks the first is taken.
 void TstEncDec::armoredRoundTrip_data()
 {
     QTest::addColumn<QString>("how");
@@ -1650,28 +1694,32 @@ void TstEncDec::armoredRoundTrip()
         QCOMPARE(encryptTo(second, QStringLiteral("the second block")), Outcome::Done);
         armored += "\n" + Armor::Encode(readFile(second));
     } else if (how == QLatin1String("filled to the bound")) {
+        // The block starts within the bytes read first (one past the bound
+        // of a message file) and ends past them; text after it fills the
+        // bound of armored text.
         const QByteArray line = QByteArray(79, '.') + '\n';
-        while (armored.size() + line.size() <= MaxArmoredTextSize)
-            armored += line;
-        armored += QByteArray(MaxArmoredTextSize - armored.size(), ' ');
+        const qsizetype before = MaxMessageFileSize - 100;
+        QByteArray text = line.repeated(before / line.size());
+        text += QByteArray(before - text.size() - 1, ' ') + '\n';
+        armored.prepend(text);
+        armored += QByteArray(MaxArmoredTextSize - armored.size() - 1, ' ') + '\n';
         QCOMPARE(armored.size(), MaxArmoredTextSize);
+        QVERIFY(armored.indexOf(Armor::EndLine) > MaxMessageFileSize + 1);
     }
     const QString received = m_files->filePath(QStringLiteral("mail body.txt"));
     QVERIFY(writeFile(received, armored));
 
-    for (const bool fromFile : {true, false}) {
+    // A pipe is read past the bound of a message file only for armored
+    // text; the largest text shows that it is read to the end.
+    QList<Way> ways{Way::File, Way::Memory};
+    if (how == QLatin1String("filled to the bound"))
+        ways << Way::Pipe;
+    for (const Way way : ways) {
         fakes::FakeServices services;
         services.messageBox.answers.enqueue(Button::Ok);
         TestWindow window;
         DecryptDetails details;
-        Outcome outcome;
-        if (fromFile) {
-            outcome = decrypt(received, window, &details);
-        } else {
-            window.encryptSelected = false;
-            window.key = kKey;
-            outcome = DecryptMessageText(window, armored, &details);
-        }
+        const Outcome outcome = decryptReceived(way, armored, received, window, &details);
         QCOMPARE(outcome, Outcome::Done);
         QVERIFY(!services.messageBox.unexpected);
         QVERIFY(details.verified);
@@ -1683,11 +1731,11 @@ void TstEncDec::armoredRoundTrip()
 
 // A received text whose block is broken, or that is too large, is not a
 // message file: the warning of a damaged file, before any step of the run
-// is taken, from a file and from text in memory alike.
+// is taken, from a file, a pipe and text in memory alike.
 void TstEncDec::armoredRefusals_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::addColumn<bool>("asFile"); // also tried as a received file
+    QTest::addColumn<bool>("asFile"); // also tried as a received file and a pipe
     for (const char *damage :
          {"no END line", "line too short", "bad character", "wrong padding", "mixed quoting",
           "empty line inside", "second BEGIN inside", "block over the largest message",
@@ -1743,22 +1791,16 @@ void TstEncDec::armoredRefusals()
     const QString received = m_files->filePath(QStringLiteral("received.txt"));
     QVERIFY(writeFile(received, text));
 
-    for (const bool fromFile : {true, false}) {
-        if (fromFile && !asFile)
-            continue;
+    QList<Way> ways{Way::Memory};
+    if (asFile)
+        ways << Way::File << Way::Pipe;
+    for (const Way way : ways) {
         fakes::FakeServices services;
         services.messageBox.answers.enqueue(Button::Ok);
         TestWindow window;
         runStepsTaken() = 0;
         FileProc::detail::SetFaultFunction(&countRunSteps);
-        Outcome outcome;
-        if (fromFile) {
-            outcome = decrypt(received, window);
-        } else {
-            window.encryptSelected = false;
-            window.key = kKey;
-            outcome = DecryptMessageText(window, text);
-        }
+        const Outcome outcome = decryptReceived(way, text, received, window);
         FileProc::detail::SetFaultFunction(nullptr);
         QCOMPARE(outcome, Outcome::BadMessage);
         QCOMPARE(services.messageBox.shown.size(), 1);

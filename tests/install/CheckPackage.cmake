@@ -127,6 +127,9 @@ set(want_files
     ./usr/share/sealpost/slp.dat
     ./usr/share/sealpost/slp_help.txt
     ./usr/share/sealpost/slpg_help.txt)
+if(WEB)
+    list(APPEND want_files ./usr/share/sealpost/web/sealpost.html ./usr/share/sealpost/web/sealpost.html.sha256)
+endif()
 execute_process(COMMAND "${found_dpkg-deb}" --contents "${deb}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

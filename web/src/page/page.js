@@ -1,0 +1,374 @@
+// The page: reads a received message and writes an answer, with the work in
+// a Web Worker. Texts are the program's, in English and German.
+import { encodeArmored } from "../format/armor.js";
+import { keyChecksum, normalizeKey } from "../format/key.js";
+import { MAX_APPENDED_FILE_BYTES, MAX_KEY_CHARACTERS, MIN_KEY_CHARACTERS } from "../format/limits.js";
+
+// number -> [English, German], filled in at build time from slp.dat.
+const TEXTS = __PROGRAM_TEXTS__;
+// Nothing larger can hold a message, even as quoted armored text.
+const MAX_RECEIVED_BYTES = 64 * 1024 * 1024;
+const ENCRYPTED_FILE_NAME = "message.zip";
+
+const $ = (id) => document.getElementById(id);
+let language = (navigator.language || "en").toLowerCase().startsWith("de") ? 1 : 0;
+const t = (number) => TEXTS[number][language];
+
+function formatBytes(n) {
+    return `${n.toLocaleString(language ? "de-DE" : "en-US")} ${language ? "Byte" : "bytes"}`;
+}
+
+function applyLanguage() {
+    document.documentElement.lang = language ? "de" : "en";
+    $("language").value = language ? "de" : "en";
+    for (const element of document.querySelectorAll("[data-t]"))
+        element.textContent = t(Number(element.dataset.t));
+    for (const element of document.querySelectorAll("[data-t-placeholder]"))
+        element.placeholder = t(Number(element.dataset.tPlaceholder));
+    $("attach-hint").textContent = `${t(406)} ${formatBytes(MAX_APPENDED_FILE_BYTES)}.`;
+    for (const id of ["decrypt-key", "encrypt-key", "encrypt-key-again"])
+        showChecksum(id);
+}
+
+// The worker, made from the page's own inert script block.
+let worker = null;
+let nextId = 1;
+const waiting = new Map();
+
+function startWorker() {
+    const source = $("worker-source").textContent;
+    const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+    worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    worker.onmessage = (event) => {
+        const done = waiting.get(event.data.id);
+        waiting.delete(event.data.id);
+        done?.(event.data);
+    };
+}
+
+function ask(request, transfer = []) {
+    const id = nextId++;
+    return new Promise((resolve) => {
+        waiting.set(id, resolve);
+        worker.postMessage({ id, ...request }, transfer);
+    });
+}
+
+// Working state: buttons off, a visible and announced status ("Decrypting
+// ..."); null ends it.
+function working(what) {
+    for (const id of ["decrypt-run", "encrypt-run", "clear"])
+        $(id).disabled = what !== null;
+    const status = $("status");
+    status.classList.toggle("working", what !== null);
+    status.textContent = what === null ? "" : `${what} ... ${t(612)}`;
+    document.body.setAttribute("aria-busy", what === null ? "false" : "true");
+}
+
+function announce(text) {
+    $("status").textContent = text;
+}
+
+let onAnswer = null;
+
+function showProblem(lines, question = null) {
+    $("problem-text").textContent = lines.join("\n");
+    $("problem").hidden = false;
+    $("problem-question").hidden = !question;
+    onAnswer = question;
+    if (question)
+        $("problem-yes").focus();
+}
+
+function hideProblem() {
+    $("problem").hidden = true;
+    onAnswer = null;
+}
+
+// The key of a field, checked as the key dialog checks it; null (with the
+// problem shown) when it breaks the rules.
+function checkedKey(id) {
+    const key = $(id).value;
+    const length = normalizeKey(key).length;
+    if (length === 0) {
+        showProblem([t(382)]);
+        return null;
+    }
+    if (length < MIN_KEY_CHARACTERS || length > MAX_KEY_CHARACTERS) {
+        showProblem([t(411)]);
+        return null;
+    }
+    return key;
+}
+
+function showChecksum(id) {
+    const key = $(id).value;
+    $(`${id}-checksum`).textContent = normalizeKey(key) ? t(136) + keyChecksum(key) : "";
+}
+
+function clearKeys() {
+    for (const id of ["decrypt-key", "encrypt-key", "encrypt-key-again"]) {
+        $(id).value = "";
+        showChecksum(id);
+    }
+}
+
+// --- Decrypt -------------------------------------------------------------
+
+let receivedFile = null;
+let savedFile = null; // { name, data } of the message just read
+
+function wipeSavedFile() {
+    savedFile?.data.fill(0);
+    savedFile = null;
+}
+
+// A received file, chosen (the file field names it) or dropped (named here).
+function chooseReceived(file, dropped = false) {
+    receivedFile = file || null;
+    $("received-name").textContent = file && dropped ? file.name : "";
+    if (dropped)
+        $("received").value = "";
+}
+
+function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+function decryptFailure(result) {
+    if (result.outcome === "wrong key")
+        return [t(148), t(153), t(154)];
+    if (result.stage === "cipher")
+        return [t(148), t(151)];
+    if (result.stage === "compression")
+        return [t(409)];
+    if (result.failure)
+        return [t(148), t(152)];
+    return [t(408)];
+}
+
+function showDecrypted(result) {
+    $("decrypt-text").value = result.text;
+    $("decrypt-result").hidden = false;
+    $("decrypt-file").hidden = !result.fileData;
+    if (result.fileData) {
+        savedFile = { name: result.fileName, data: result.fileData };
+        $("decrypt-file-name").textContent = result.fileName;
+        $("decrypt-file-size").textContent = formatBytes(result.fileData.length);
+    }
+    announce(t(67));
+    $("decrypt-result-title").focus();
+}
+
+async function decrypt() {
+    hideProblem();
+    wipeSavedFile();
+    $("decrypt-result").hidden = true;
+    $("decrypt-text").value = "";
+    const pasted = $("armored").value;
+    if (!receivedFile && !pasted.trim()) {
+        showProblem([t(138)]);
+        return;
+    }
+    const key = checkedKey("decrypt-key");
+    if (key === null)
+        return;
+    let received = pasted;
+    if (receivedFile) {
+        if (receivedFile.size > MAX_RECEIVED_BYTES) {
+            showProblem([t(408)]);
+            return;
+        }
+        try {
+            received = new Uint8Array(await receivedFile.arrayBuffer());
+        } catch (e) {
+            showProblem([t(148), t(150)]);
+            return;
+        }
+    }
+    working(t(85));
+    const result = await ask({ op: "decrypt", received, key }, received instanceof Uint8Array ? [received.buffer] : []);
+    working(null);
+    clearKeys();
+    if (result.outcome === "success") {
+        showDecrypted(result);
+    } else if (result.pending) {
+        showProblem([t(21), t(55), t(56)], async (yes) => {
+            hideProblem();
+            const revealed = await ask({ op: yes ? "reveal" : "discard" });
+            if (yes && revealed.text !== undefined)
+                showDecrypted(revealed);
+        });
+    } else {
+        showProblem(decryptFailure(result));
+    }
+}
+
+// --- Encrypt -------------------------------------------------------------
+
+let encrypted = null;
+
+function wipeEncrypted() {
+    encrypted?.fill(0);
+    encrypted = null;
+    $("encrypt-armor-text").value = "";
+    $("encrypt-armor").hidden = true;
+    $("encrypt-result").hidden = true;
+}
+
+async function encrypt() {
+    hideProblem();
+    wipeEncrypted();
+    const text = $("answer").value.replace(/^ +| +$/g, "");
+    if (!text) {
+        showProblem([t(120)]);
+        return;
+    }
+    const attached = $("attach").files[0] || null;
+    if (attached && attached.size === 0) {
+        showProblem([t(50), attached.name]);
+        return;
+    }
+    if (attached && attached.size > MAX_APPENDED_FILE_BYTES) {
+        showProblem([t(405), `${t(406)} ${formatBytes(MAX_APPENDED_FILE_BYTES)}.`]);
+        return;
+    }
+    const key = checkedKey("encrypt-key");
+    if (key === null)
+        return;
+    if (normalizeKey(key) !== normalizeKey($("encrypt-key-again").value)) {
+        showProblem([t(482)]);
+        return;
+    }
+    let file = null;
+    if (attached) {
+        try {
+            file = { name: attached.name, data: new Uint8Array(await attached.arrayBuffer()) };
+        } catch (e) {
+            showProblem([t(47), attached.name]);
+            return;
+        }
+    }
+    working(t(84));
+    const result = await ask({ op: "encrypt", text, file, key }, file ? [file.data.buffer] : []);
+    working(null);
+    clearKeys();
+    if (result.bytes) {
+        encrypted = result.bytes;
+        $("encrypt-result").hidden = false;
+        $("encrypt-result-title").focus();
+        return;
+    }
+    const refusals = {
+        "empty text": [t(120)],
+        "text too long": [t(407)],
+        "empty file": [t(50), attached?.name ?? ""],
+        "file too large": [t(405), `${t(406)} ${formatBytes(MAX_APPENDED_FILE_BYTES)}.`],
+        "name too long": [t(61)],
+        "no key": [t(382)],
+    };
+    showProblem(refusals[result.refusal] || [t(32)]);
+}
+
+async function copyArmored() {
+    const area = $("encrypt-armor-text");
+    try {
+        await navigator.clipboard.writeText(area.value);
+        announce(t(609));
+    } catch (e) {
+        area.focus();
+        area.select();
+        announce(t(615));
+    }
+}
+
+// --- Everything else -----------------------------------------------------
+
+function clearPage() {
+    hideProblem();
+    wipeSavedFile();
+    wipeEncrypted();
+    ask({ op: "discard" });
+    for (const id of ["armored", "answer", "decrypt-text"])
+        $(id).value = "";
+    $("received").value = "";
+    $("attach").value = "";
+    chooseReceived(null);
+    $("decrypt-result").hidden = true;
+    clearKeys();
+    announce("");
+}
+
+function showMode() {
+    const mode = document.querySelector("input[name=mode]:checked").value;
+    $("decrypt").hidden = mode !== "decrypt";
+    $("encrypt").hidden = mode !== "encrypt";
+    hideProblem();
+    announce("");
+}
+
+function wire() {
+    $("language").addEventListener("change", (e) => {
+        language = e.target.value === "de" ? 1 : 0;
+        applyLanguage();
+        announce("");
+    });
+    for (const radio of document.querySelectorAll("input[name=mode]"))
+        radio.addEventListener("change", showMode);
+    for (const id of ["decrypt-key", "encrypt-key", "encrypt-key-again"])
+        $(id).addEventListener("input", () => showChecksum(id));
+    $("received").addEventListener("change", (e) => chooseReceived(e.target.files[0]));
+    const drop = $("drop");
+    drop.addEventListener("dragover", (e) => {
+        e.preventDefault();
+        drop.classList.add("over");
+    });
+    drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+    drop.addEventListener("drop", (e) => {
+        e.preventDefault();
+        drop.classList.remove("over");
+        if (e.dataTransfer.files.length)
+            chooseReceived(e.dataTransfer.files[0], true);
+        else if (e.dataTransfer.getData("text/plain"))
+            $("armored").value = e.dataTransfer.getData("text/plain");
+    });
+    $("decrypt-run").addEventListener("click", decrypt);
+    $("decrypt-save").addEventListener("click", () => savedFile && download(savedFile.data, savedFile.name));
+    $("encrypt-run").addEventListener("click", encrypt);
+    $("encrypt-save").addEventListener("click", () => encrypted && download(encrypted, ENCRYPTED_FILE_NAME));
+    $("encrypt-show-armor").addEventListener("click", () => {
+        if (!encrypted)
+            return;
+        $("encrypt-armor-text").value = encodeArmored(encrypted);
+        $("encrypt-armor").hidden = false;
+        $("encrypt-armor-text").focus();
+    });
+    $("encrypt-copy").addEventListener("click", copyArmored);
+    $("problem-yes").addEventListener("click", () => onAnswer?.(true));
+    $("problem-no").addEventListener("click", () => onAnswer?.(false));
+    $("clear").addEventListener("click", clearPage);
+    // Nothing outlives the page.
+    window.addEventListener("pagehide", () => {
+        wipeSavedFile();
+        wipeEncrypted();
+    });
+}
+
+applyLanguage();
+wire();
+showMode();
+try {
+    startWorker();
+} catch (e) {
+    showProblem([t(613)]);
+    for (const id of ["decrypt-run", "encrypt-run"])
+        $(id).disabled = true;
+}

@@ -1,0 +1,235 @@
+// The built page in headless Chromium (Debian's, driven by playwright-core):
+// it reads what sealpost-cli writes and writes what sealpost-cli reads, says
+// the program's words on a wrong key and a damaged file, and loads nothing.
+import "../test/webcrypto.mjs";
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { randomBytes } from "node:crypto";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+import { Exit, KEY, cli, cliPath, cliWritesArmor, scratchFolder } from "../test/cli-helpers.mjs";
+import { decodeArmored, encodeArmored } from "../src/format/index.js";
+
+const pagePath = process.env.SEALPOST_PAGE || "";
+const browserPath = process.env.SEALPOST_CHROMIUM || "/usr/bin/chromium";
+const skip = !pagePath || !cliPath ? "SEALPOST_PAGE and SEALPOST_CLI are not set"
+    : !fs.existsSync(browserPath) ? `no browser at ${browserPath}` : false;
+
+let context, page, profile;
+const requests = [];
+const policyViolations = [];
+const folder = scratchFolder();
+
+before(async () => {
+    if (skip)
+        return;
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), "sealpost-chromium-"));
+    context = await chromium.launchPersistentContext(profile, {
+        executablePath: browserPath,
+        headless: true,
+        acceptDownloads: true,
+        locale: "en-US",
+        args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync"],
+    });
+    context.on("request", (request) => requests.push(request.url()));
+    context.on("console", (message) => {
+        if (/Content[- ]Security[- ]Policy/i.test(message.text()))
+            policyViolations.push(message.text());
+    });
+    page = context.pages()[0] || await context.newPage();
+    await page.goto(pathToFileURL(pagePath).href);
+});
+
+after(async () => {
+    await context?.close();
+    if (profile)
+        fs.rmSync(profile, { recursive: true, force: true });
+});
+
+async function showMode(mode) {
+    await page.click("#clear");
+    await page.check(`input[name=mode][value=${mode}]`);
+}
+
+// Runs the decryption and waits for its end: a result or a problem.
+async function decryptIn(pageKey) {
+    await page.fill("#decrypt-key", pageKey);
+    await page.click("#decrypt-run");
+    await page.waitForFunction(() => !document.getElementById("decrypt-result").hidden
+        || !document.getElementById("problem").hidden, null, { timeout: 60000 });
+}
+
+function cliMessage(text, attachment) {
+    const textPath = path.join(folder, "text.txt");
+    fs.writeFileSync(textPath, text);
+    const out = path.join(folder, `m-${Date.now()}.zip`);
+    const args = ["encrypt", "-o", out, "-t", textPath];
+    if (attachment) {
+        fs.writeFileSync(path.join(folder, attachment.name), attachment.data);
+        args.push("-a", path.join(folder, attachment.name));
+    }
+    const made = cli(args);
+    assert.equal(made.status, Exit.DONE, made.stderr.toString());
+    return out;
+}
+
+test("a file made by sealpost-cli is read, and its appended file saved under its cleaned name", { skip }, async () => {
+    const data = randomBytes(30000);
+    const file = cliMessage("Hello from the program.\nÄÖÜ Привет", { name: "Bericht Ü.PDF", data });
+    await showMode("decrypt");
+    await page.setInputFiles("#received", file);
+    await page.fill("#decrypt-key", "");
+    // The checksum shows as the key is typed.
+    await page.type("#decrypt-key", KEY.slice(0, 5));
+    await page.fill("#decrypt-key", KEY);
+    assert.equal(await page.textContent("#decrypt-key-checksum"), `Key checksum: ${cli(["checksum"]).stdout.toString().trim()}`);
+    await decryptIn(KEY);
+    assert.equal(await page.inputValue("#decrypt-text"), "Hello from the program.\nÄÖÜ Привет");
+    assert.equal(await page.textContent("#decrypt-file-name"), "bericht ü.pdf");
+    assert.equal(await page.inputValue("#decrypt-key"), "", "the key field is cleared after use");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#decrypt-save")]);
+    assert.equal(download.suggestedFilename(), "bericht ü.pdf");
+    assert.ok(fs.readFileSync(await download.path()).equals(data));
+});
+
+test("an armored block pasted with text around it is read", { skip }, async () => {
+    const text = "Pasted from a mail.";
+    let armored;
+    if (cliWritesArmor()) {
+        const made = cli(["encrypt", "--armor", "-o", "-"], { input: text });
+        assert.equal(made.status, Exit.DONE, made.stderr.toString());
+        armored = made.stdout.toString();
+    } else {
+        armored = encodeArmored(new Uint8Array(fs.readFileSync(cliMessage(text))));
+    }
+    const quoted = "On Monday you wrote:\n" + armored.trimEnd().split("\n").map((l) => "> " + l).join("\r\n") + "\r\n> \n> Bye\n";
+    await showMode("decrypt");
+    await page.fill("#armored", quoted);
+    await decryptIn(KEY);
+    assert.equal(await page.inputValue("#decrypt-text"), text);
+    assert.ok(await page.isHidden("#decrypt-file"));
+});
+
+test("an answer written on the page is read by sealpost-cli, as a file and as text", { skip }, async () => {
+    const data = randomBytes(5000);
+    const attachment = path.join(folder, "Antwort Ж.txt");
+    fs.writeFileSync(attachment, data);
+    await showMode("encrypt");
+    await page.fill("#answer", "  My answer, with umlauts: äöü ß.\nSecond line.  ");
+    await page.setInputFiles("#attach", attachment);
+    await page.fill("#encrypt-key", KEY);
+    await page.fill("#encrypt-key-again", KEY.toUpperCase().replace(/ /g, ""));
+    await page.click("#encrypt-run");
+    await page.waitForSelector("#encrypt-result:not([hidden])", { timeout: 60000 });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#encrypt-save")]);
+    const saved = path.join(folder, "answer.zip");
+    fs.copyFileSync(await download.path(), saved);
+    fs.mkdirSync(path.join(folder, "out"));
+    const read = cli(["decrypt", saved, "-d", path.join(folder, "out")]);
+    assert.equal(read.status, Exit.DONE, read.stderr.toString());
+    assert.equal(read.stdout.toString(), "My answer, with umlauts: äöü ß.\nSecond line.");
+    assert.ok(fs.readFileSync(path.join(folder, "out", "antwort ж.txt")).equals(data));
+
+    await page.click("#encrypt-show-armor");
+    const armored = await page.inputValue("#encrypt-armor-text");
+    assert.ok(decodeArmored(armored).every((b, i) => b === fs.readFileSync(saved)[i]), "the text holds the same file");
+    const fromText = cliWritesArmor() ? cli(["decrypt", "-"], { input: armored }) : read;
+    assert.equal(fromText.status, Exit.DONE, fromText.stderr.toString());
+});
+
+// Failures, each with the program's words.
+const failures = [
+    { label: "a wrong key", key: "a wrong key of enough letters", spoil: (b) => b,
+        words: ["The message could not be decrypted.", "The key does not fit this message"] },
+    { label: "a damaged file", key: KEY, spoil: (b) => { b[b.length - 20] ^= 0x40; return b; },
+        words: ["The message could not be decrypted.", "is damaged or incomplete"] },
+    { label: "junk", key: KEY, spoil: () => randomBytes(3000),
+        words: ["The message could not be decrypted.", "The file is not a Sealpost message"] },
+    { label: "a file of eleven bytes", key: KEY, spoil: () => randomBytes(11),
+        words: ["The file is too short or inconsistent to be a Sealpost message."] },
+];
+
+for (const failure of failures) {
+    test(`${failure.label} is refused with the program's words`, { skip }, async () => {
+        const file = path.join(folder, "spoilt.zip");
+        fs.writeFileSync(file, failure.spoil(fs.readFileSync(cliMessage("To be spoilt."))));
+        await showMode("decrypt");
+        await page.setInputFiles("#received", file);
+        await decryptIn(failure.key);
+        assert.ok(await page.isHidden("#decrypt-result"), "nothing is shown");
+        const problem = await page.textContent("#problem-text");
+        for (const words of failure.words)
+            assert.ok(problem.includes(words), `${problem} should say: ${words}`);
+    });
+}
+
+test("a message whose digest does not match is shown only when the person asks for it", { skip }, async () => {
+    const kit = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tests", "vectors");
+    const vector = fs.readFileSync(path.join(kit, "digest-mismatch.vec"));
+    const file = path.join(folder, "unverified.zip");
+    fs.writeFileSync(file, vector.subarray(vector.indexOf("\n\n") + 2));
+    for (const answer of ["no", "yes"]) {
+        await showMode("decrypt");
+        await page.setInputFiles("#received", file);
+        await decryptIn(KEY);
+        assert.match(await page.textContent("#problem-text"), /failed its integrity check/);
+        assert.ok(await page.isHidden("#decrypt-result"), "nothing is shown before the answer");
+        await page.click(`#problem-${answer}`);
+        if (answer === "no") {
+            assert.ok(await page.isHidden("#problem"));
+            assert.ok(await page.isHidden("#decrypt-result"));
+        } else {
+            await page.waitForSelector("#decrypt-result:not([hidden])");
+            assert.notEqual(await page.inputValue("#decrypt-text"), "");
+        }
+    }
+});
+
+test("a key outside the rules is refused before any work", { skip }, async () => {
+    await showMode("decrypt");
+    await page.fill("#armored", "-----BEGIN SEALPOST MESSAGE-----\n");
+    await page.fill("#decrypt-key", "too short");
+    await page.click("#decrypt-run");
+    assert.match(await page.textContent("#problem-text"), /16 to 64 significant characters/);
+});
+
+test("the page speaks German", { skip }, async () => {
+    await page.selectOption("#language", "de");
+    assert.equal(await page.getAttribute("html", "lang"), "de");
+    assert.equal(await page.textContent("#decrypt-run"), "Nachricht entschlüsseln");
+    await page.selectOption("#language", "en");
+    assert.equal(await page.textContent("#decrypt-run"), "Decrypt message");
+});
+
+test("the page's policy allows no connection, no inline code but its own and no eval", { skip }, () => {
+    const html = fs.readFileSync(pagePath, "utf8");
+    const policy = /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)?.[1] ?? "";
+    for (const rule of ["default-src 'none'", "connect-src 'none'", "form-action 'none'", "base-uri 'none'"])
+        assert.ok(policy.includes(rule), `${rule} in ${policy}`);
+    assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/=]+' 'wasm-unsafe-eval';/);
+    assert.match(policy, /style-src 'sha256-[A-Za-z0-9+/=]+';/);
+    assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*|https?:|data:/);
+});
+
+test("nothing is stored: no cookie, storage or service worker", { skip }, async () => {
+    const stored = await page.evaluate(async () => ({
+        cookie: document.cookie,
+        local: (() => { try { return localStorage.length; } catch (e) { return 0; } })(),
+        session: (() => { try { return sessionStorage.length; } catch (e) { return 0; } })(),
+        databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
+        // A page from file:// cannot even ask (nor register one).
+        workers: await navigator.serviceWorker?.getRegistrations().then((r) => r.length, () => 0) ?? 0,
+    }));
+    assert.deepEqual(stored, { cookie: "", local: 0, session: 0, databases: 0, workers: 0 });
+});
+
+test("the page loaded nothing and broke none of its own rules", { skip }, () => {
+    const foreign = requests.filter((url) => !url.startsWith("file:") && !url.startsWith("blob:"));
+    assert.deepEqual(foreign, []);
+    assert.deepEqual(policyViolations, []);
+    assert.ok(requests.length >= 1);
+});

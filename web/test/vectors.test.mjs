@@ -1,0 +1,48 @@
+// Every vector of the test-vector kit, read by the format module: the
+// outcome, the text's hash and the saved file's name and hash must be
+// exactly those the kit expects.
+import "./webcrypto.mjs";
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { readMessage } from "../src/format/index.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const kit = process.env.SEALPOST_VECTORS_DIR || path.resolve(here, "../../tests/vectors");
+
+function parseVector(bytes) {
+    const split = bytes.indexOf("\n\n");
+    assert.ok(split > 0, "a vector has header lines and a body");
+    const fields = {};
+    for (const line of bytes.subarray(0, split).toString("utf8").split("\n")) {
+        const colon = line.indexOf(": ");
+        fields[line.slice(0, colon)] = line.slice(colon + 2);
+    }
+    return { fields, body: new Uint8Array(bytes.subarray(split + 2)) };
+}
+
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+const vectors = fs.readdirSync(kit).filter((name) => name.endsWith(".vec")).sort();
+
+test("the kit is there", () => {
+    assert.ok(vectors.length >= 100, `vectors found in ${kit}: ${vectors.length}`);
+});
+
+for (const name of vectors) {
+    test(name, async () => {
+        const { fields, body } = parseVector(fs.readFileSync(path.join(kit, name)));
+        const input = fields.form === "armored" ? new TextDecoder().decode(body) : body;
+        const result = await readMessage(input, fields.key);
+        assert.equal(result.outcome, fields.expect, `${fields.about} (${result.detail || ""})`);
+        if (fields.expect !== "success")
+            return;
+        assert.equal(sha256(result.textField), fields["text-sha256"]);
+        assert.equal(result.fileName ?? undefined, fields["file-name"]);
+        if (fields["file-name"] !== undefined)
+            assert.equal(sha256(result.fileData), fields["file-sha256"]);
+    });
+}
