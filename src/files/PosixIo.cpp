@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileProc::detail {
 
@@ -22,7 +24,19 @@ QString errorDescription(int errorNumber)
 int openForReading(const QString &path, Fd &fd, qint64 &size)
 {
     off_t length = 0;
-    const int error = posixio::openForReading(nativePath(path).constData(), fd, &length);
+    int error = posixio::openForReading(nativePath(path).constData(), fd, &length);
+    // A socket cannot be opened by a name; standard input is one when the
+    // program that started us talks to it that way, so its descriptor is
+    // read itself.
+    if (error == ENXIO && path == QLatin1String("/dev/stdin")) {
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode)) {
+            const int copy = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+            error = copy < 0 ? errno : 0;
+            fd.reset(copy);
+            length = 0;
+        }
+    }
     size = qint64(length);
     return error;
 }

@@ -29,6 +29,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -161,6 +162,8 @@ private slots:
     void shortAndLongFormsGiveTheSameFiles();
     void dashIsStandardInputAndOutput();
     void aFileNamedDashIsReachedAsDotSlashDash();
+    void standardInputThatIsASocket_data();
+    void standardInputThatIsASocket();
     void closedStandardChannels_data();
     void closedStandardChannels();
     void userFilesNamedBeforeAnyWork_data();
@@ -1331,6 +1334,41 @@ void TstCli::aFileNamedDashIsReachedAsDotSlashDash()
     const Run d = run({QStringLiteral("decrypt"), QStringLiteral("./-")});
     QCOMPARE(d.code, 0);
     QCOMPARE(d.out, QByteArray("in a file named -"));
+}
+
+void TstCli::standardInputThatIsASocket_data()
+{
+    QTest::addColumn<QStringList>("encryptArgs");
+    QTest::newRow("message file") << QStringList{"encrypt", "-o", "-"};
+    QTest::newRow("armored") << QStringList{"encrypt", "-A", "-o", "-"};
+}
+
+// Some programs hand a child its input through a socket, which no name
+// opens: "decrypt -" reads it all the same.
+void TstCli::standardInputThatIsASocket()
+{
+    QFETCH(QStringList, encryptArgs);
+    const Run e = run(encryptArgs, "came through a socket");
+    QCOMPARE(e.code, 0);
+    int pair[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    // The whole message fits the socket's buffer, so it is sent before the
+    // tool starts.
+    QCOMPARE(::write(pair[0], e.out.constData(), size_t(e.out.size())), ssize_t(e.out.size()));
+    QCOMPARE(::shutdown(pair[0], SHUT_WR), 0);
+    const int input = pair[1];
+    const Run d = run({QStringLiteral("decrypt"), QStringLiteral("-")}, QByteArray(), kKey,
+                      [input](QProcess &process) {
+                          process.setChildProcessModifier([input] {
+                              ::setsid();
+                              ::dup2(input, STDIN_FILENO);
+                          });
+                      });
+    ::close(pair[0]);
+    ::close(pair[1]);
+    QCOMPARE(d.err, QByteArray());
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("came through a socket"));
 }
 
 void TstCli::closedStandardChannels_data()
