@@ -524,7 +524,7 @@ private slots:
                           QStringLiteral("Und zurück.").toUtf8(), kKey, code, out),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);
-        QVERIFY(Armor::StartsWithBlock(out));
+        QVERIFY(out.startsWith(Armor::BeginLine));
         auto w = decryptWindow();
         QVERIFY(w);
         f.services->clipboard.content = QString::fromUtf8(out);
