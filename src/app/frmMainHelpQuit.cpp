@@ -111,6 +111,7 @@ bool frmMain::QuitSequence()
         // show its messages after the window is gone. Its intermediate files
         // are overwritten and removed with the folder, then the process ends.
         EncDecMsg2::RemoveWorkFolder();
+        platform::services().mail->removeHandedOverFiles();
         std::_Exit(0);
     }
     Clock->stop();
