@@ -118,7 +118,11 @@ bool frmMain::ComposeMail(const QString &title, const platform::MailDraft &draft
     const platform::MailHandOff handOff = platform::services().mail->compose(draft);
     if (handOff.launch != platform::Launch::Started)
         return false;
-    if (!handOff.attachedName.isEmpty() && handOff.attachedName != QFileInfo(draft.file).fileName())
+    // Told only when the hand-off renamed the file, not when a link led
+    // it to a file of another name.
+    const QString resolved = QFileInfo(draft.file).canonicalFilePath();
+    const QString own = QFileInfo(resolved.isEmpty() ? draft.file : resolved).fileName();
+    if (!handOff.attachedName.isEmpty() && handOff.attachedName != own)
         platform::messageBox(this, title, PT(623) + QLatin1Char('\n') + handOff.attachedName);
     return true;
 }

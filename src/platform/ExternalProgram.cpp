@@ -119,7 +119,9 @@ MailHandOff XdgMail::compose(const MailDraft &draft)
         handOff.launch = Launch::Failed;
         return handOff;
     }
-    handOff.attachedName = QFileInfo(attachment).fileName();
+    // The name the mail program shows is that of the file the path leads to.
+    const QString resolved = QFileInfo(attachment).canonicalFilePath();
+    handOff.attachedName = QFileInfo(resolved.isEmpty() ? attachment : resolved).fileName();
     // The texts are UTF-8 whatever the locale says.
     QStringList arguments{QStringLiteral("--utf8")};
     if (!draft.subject.isEmpty())

@@ -80,7 +80,12 @@ MailAttachmentFolder::~MailAttachmentFolder()
 QString MailAttachmentFolder::pathFor(const QString &file)
 {
     const QString full = QFileInfo(file).absoluteFilePath();
-    if (PathSurvivesMailHandOff(full))
+    // The hand-off resolves links before it passes the path on, so the
+    // file's real path must survive too, and it is what a copy is made of.
+    const QString resolved = QFileInfo(full).canonicalFilePath();
+    if (resolved.isEmpty())
+        return full; // no such file: the hand-off says so itself
+    if (PathSurvivesMailHandOff(full) && PathSurvivesMailHandOff(resolved))
         return full;
     if (!m_folder) {
         auto made = std::make_unique<QTemporaryDir>(FolderBase() + QStringLiteral("/sealpost-mail-XXXXXX"));
@@ -93,10 +98,10 @@ QString MailAttachmentFolder::pathFor(const QString &file)
         + QString::number(++m_handOffs);
     if (!QDir().mkdir(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QString();
-    const QString target = sub + QLatin1Char('/') + SafeNameForMailHandOff(QFileInfo(full).fileName());
-    if (::link(QFile::encodeName(full).constData(), QFile::encodeName(target).constData()) == 0)
+    const QString target = sub + QLatin1Char('/') + SafeNameForMailHandOff(QFileInfo(resolved).fileName());
+    if (::link(QFile::encodeName(resolved).constData(), QFile::encodeName(target).constData()) == 0)
         return target;
-    return QFile::copy(full, target) ? target : QString();
+    return QFile::copy(resolved, target) ? target : QString();
 }
 
 QString MailAttachmentFolder::folder() const

@@ -189,6 +189,23 @@ private slots:
         QCOMPARE(testfiles::readFile(file), bytes);
     }
 
+    // The hand-off resolves links: a safe link to a file with a mangling
+    // name goes as a copy named after the file it leads to.
+    void linkToManglingNameGoesAsCopy()
+    {
+        const QString file = files.filePath(QStringLiteral("Ann's reply, final.zip"));
+        QVERIFY(testfiles::writeFile(file, "PK\x03\x04 linked"));
+        const QString link = files.filePath(QStringLiteral("latest.zip"));
+        QVERIFY(QFile::link(file, link));
+        platform::XdgMail mail;
+        const platform::MailHandOff handOff = mail.compose({link, QString(), QString()});
+        QCOMPARE(handOff.attachedName, QStringLiteral("Ann_s reply_ final.zip"));
+        const QString attached = recorded().last();
+        QVERIFY(platform::PathSurvivesMailHandOff(attached));
+        QVERIFY(!QFileInfo(attached).isSymLink());
+        QCOMPARE(testfiles::readFile(attached), QByteArray("PK\x03\x04 linked"));
+    }
+
     // A folder of the path that the hand-off would mangle counts as much as
     // the name: the file goes as a copy under its own name.
     void manglingFolderGoesAsCopy()
