@@ -386,15 +386,20 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     // 10. The container; the filler never counts in the plaintext figure.
     QByteArray plaintext = ContainerHead(textBytes, name);
     Scrub(textBytes);
+    const SlowCallRunner runSlow = [&window](const std::function<void()> &call) {
+        window.runSlowCall(call);
+    };
     if (appending) {
         plaintext += fileData;
-        ShowPlaintextRandomness(window.randomnessView(), plaintext);
+        ShowPlaintextRandomness(window.randomnessView(), plaintext, runSlow);
     } else {
-        ShowPlaintextRandomness(window.randomnessView(), plaintext);
+        ShowPlaintextRandomness(window.randomnessView(), plaintext, runSlow);
         plaintext += fileData;
     }
     Scrub(fileData);
-    plaintext += MD5Hex(plaintext);
+    QByteArray digest;
+    runSlow([&digest, &plaintext] { digest = MD5Hex(plaintext); });
+    plaintext += digest;
 
     // 11, 12. The plaintext stage.
     QString nameError;
@@ -557,16 +562,17 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         return Outcome::FileError;
     }
 
+    // 20. Report, with the size of the file as written. The user may quit
+    // until the report shows: the file is then removed, as the run has not
+    // said that it is done.
+    window.clearStatus();
+    window.redraw();
+    if (readBack && !window.stopRequested())
+        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile, runSlow);
     if (window.stopRequested()) {
         (void)dropOutput();
         return Outcome::Stopped;
     }
-
-    // 20. Report, with the size of the file as written.
-    window.clearStatus();
-    window.redraw();
-    if (readBack)
-        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
     const QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
                      + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
                      + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)
@@ -818,7 +824,16 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
     // 13. The digest; on a mismatch the user decides whether to see the data.
     QByteArray body;
     bool matches = false;
-    if (!CheckDigest(container, body, matches)) {
+    bool parsed = false;
+    window.runSlowCall([&parsed, &container, &body, &matches] {
+        parsed = CheckDigest(container, body, matches);
+    });
+    if (window.stopRequested()) {
+        Scrub(container);
+        Scrub(body);
+        return Outcome::Stopped;
+    }
+    if (!parsed) {
         Scrub(container);
         box.warning(PT(InconsistentFileText));
         return Outcome::BadMessage;

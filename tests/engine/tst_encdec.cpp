@@ -1483,9 +1483,12 @@ void TstEncDec::stopMidRun_data()
         << "encrypt" << 0 << 1 << QStringList{encrypting};
     QTest::newRow("encrypt: wait after the compressed stage's name")
         << "encrypt" << 0 << 2 << QStringList{encrypting};
-    QTest::newRow("encrypt: compression run") << "encrypt" << 1 << 0 << QStringList{encrypting};
+    QTest::newRow("encrypt: plaintext measurement") << "encrypt" << 1 << 0 << QStringList{encrypting};
+    QTest::newRow("encrypt: compression run") << "encrypt" << 3 << 0 << QStringList{encrypting};
     QTest::newRow("encrypt: key derivation and cipher run")
-        << "encrypt" << 2 << 0 << QStringList{encrypting, deriving};
+        << "encrypt" << 4 << 0 << QStringList{encrypting, deriving};
+    QTest::newRow("encrypt: ciphertext measurement")
+        << "encrypt" << 5 << 0 << QStringList{encrypting, deriving, encrypting};
     QTest::newRow("decrypt: wait after the received stage's name")
         << "decrypt" << 0 << 1 << QStringList{};
     QTest::newRow("decrypt: wait after the deciphered stage's name")
@@ -1496,6 +1499,8 @@ void TstEncDec::stopMidRun_data()
         << "decrypt" << 0 << 3 << QStringList{deriving, decrypting};
     QTest::newRow("decrypt: decompression run")
         << "decrypt" << 2 << 0 << QStringList{deriving, decrypting};
+    QTest::newRow("decrypt: digest check")
+        << "decrypt" << 3 << 0 << QStringList{deriving, decrypting};
 }
 
 void TstEncDec::stopMidRun()
