@@ -400,6 +400,10 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     QByteArray digest;
     runSlow([&digest, &plaintext] { digest = MD5Hex(plaintext); });
     plaintext += digest;
+    if (window.stopRequested()) {
+        Scrub(plaintext);
+        return Outcome::Stopped;
+    }
 
     // 11, 12. The plaintext stage.
     QString nameError;
