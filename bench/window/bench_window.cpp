@@ -10,13 +10,18 @@
 //                  turn and from the last turn to the end count too.
 // A window that answers its user keeps the longest gap well below 100 ms.
 //
-//   bench_window [rounds]        (default 7; runs on the offscreen platform
-//                                 unless QT_QPA_PLATFORM says otherwise)
+//   bench_window [rounds] [cheap] (default 7 rounds; runs on the offscreen
+//                                 platform unless QT_QPA_PLATFORM says otherwise)
+//
+// With "cheap" the key derivation runs at its cheapest cost, which leaves
+// out its 1.5 s or so: on a busy machine the time the window's own handling
+// adds to a run then stands out from the noise of the key derivation.
 //
 // Work files live under $XDG_RUNTIME_DIR when it is set (make the folder
 // first, mode 0700), else in the per-user cache folder.
 
 #include "app/frmMain.h"
+#include "libs/filecipher/filecipher.h"
 #include "platform/Services.h"
 #include "text/Language.h"
 
@@ -34,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -136,6 +142,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const bool cheap = argc > 2 && std::strcmp(argv[2], "cheap") == 0;
+    if (cheap && filecipher_set_kdf_limits(1, 8192) != 0) {
+        std::fprintf(stderr, "the cheapest key derivation was refused\n");
+        return 1;
+    }
 
     QTemporaryDir files;
     if (!files.isValid()) {
@@ -220,8 +231,8 @@ int main(int argc, char *argv[])
     app.exec();
 
     std::printf("bench_window: %d rounds, the largest message (%d-character text, %d-byte file), "
-                "key derivation at its default cost\n",
-                rounds, kTextSize, kFileSize);
+                "key derivation at its %s cost\n",
+                rounds, kTextSize, kFileSize, cheap ? "cheapest" : "default");
     print("encrypt", encrypting);
     print("decrypt", decrypting);
     if (failures) {
