@@ -424,6 +424,8 @@ int ExitFor(EncDecMsg2::Outcome outcome)
     case Outcome::Unverified: return ExitUnverified;
     case Outcome::FileError: return ExitFileError;
     case Outcome::Failed: break;
+    // The tool never asks a run to stop; an ending signal ends the process.
+    case Outcome::Stopped: break;
     }
     return ExitFailed;
 }
