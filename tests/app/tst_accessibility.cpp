@@ -229,6 +229,20 @@ private slots:
         QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
                  (QStringList{"txbKey", "cmdYes", "cmdNo"}));
         dialog->hide();
+        // A key to encrypt with: the key, the same key again, the suggestion,
+        // then the answer.
+        dialog->blnConfirmKey = true;
+        dialog->txbKey->clear();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
+                 (QStringList{"txbKey", "txbKeyAgain", "cmdSuggestKey", "cmdCancel"}));
+        dialog->txbKey->setText(QStringLiteral("a key of sixteen letters"));
+        dialog->txbKeyAgain->setText(QStringLiteral("a key of sixteen letters"));
+        QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
+                 (QStringList{"txbKey", "txbKeyAgain", "cmdSuggestKey", "cmdYes", "cmdNo"}));
+        dialog->hide();
+        dialog->blnConfirmKey = false;
 
         frmLargeTextbox *large = w->LargeTextbox();
         large->show();
