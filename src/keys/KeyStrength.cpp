@@ -81,17 +81,17 @@ bool IsWeak(const QString &key)
     return Rate(key).score < WeakBelowScore;
 }
 
-int ReasonText(Reason reason)
+QString ReasonText(Reason reason)
 {
     switch (reason) {
-    case Reason::Repeated: return 647;
-    case Reason::Sequence: return 648;
-    case Reason::CommonWord: return 649;
-    case Reason::Date: return 650;
-    case Reason::Short: return 651;
+    case Reason::Repeated: return Language::ProgramText(647);
+    case Reason::Sequence: return Language::ProgramText(648);
+    case Reason::CommonWord: return Language::ProgramText(649);
+    case Reason::Date: return Language::ProgramText(650);
+    case Reason::Short: return Language::ProgramText(651);
     case Reason::None: break;
     }
-    return 0;
+    return QString();
 }
 
 QString WarningText(const QString &key)
@@ -99,9 +99,8 @@ QString WarningText(const QString &key)
     const Estimate estimate = Rate(key);
     if (estimate.score >= WeakBelowScore)
         return QString();
-    return Language::ProgramText(646) + QLatin1Char(' ')
-           + Language::ProgramText(ReasonText(estimate.reason)) + QLatin1Char(' ')
-           + Language::ProgramText(652);
+    return Language::ProgramText(646) + QLatin1Char(' ') + ReasonText(estimate.reason)
+           + QLatin1Char(' ') + Language::ProgramText(652);
 }
 
 } // namespace KeyStrength

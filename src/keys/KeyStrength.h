@@ -36,8 +36,9 @@ Estimate Rate(const QString &key);
 // Whether a key gets the warning.
 bool IsWeak(const QString &key);
 
-// The program text that names a reason (Reason::None gives 0).
-int ReasonText(Reason reason);
+// The words that name a reason, in the current language (empty for
+// Reason::None).
+QString ReasonText(Reason reason);
 
 // The whole warning for a weak key in the current language: what makes it
 // weak and the suggestion to use a suggested key; empty for a key that is not

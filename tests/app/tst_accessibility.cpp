@@ -231,18 +231,17 @@ private slots:
         dialog->hide();
         // A key to encrypt with: the key, the same key again, the suggestion,
         // then the answer.
-        dialog->blnConfirmKey = true;
-        dialog->txbKey->clear();
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
+        frmKeyboardWithDisplay twice(w.get());
+        twice.blnConfirmKey = true;
+        twice.show();
+        QVERIFY(QTest::qWaitForWindowActive(&twice));
+        QCOMPARE(Names(TabWalk(&twice, twice.txbKey)),
                  (QStringList{"txbKey", "txbKeyAgain", "cmdSuggestKey", "cmdCancel"}));
-        dialog->txbKey->setText(QStringLiteral("a key of sixteen letters"));
-        dialog->txbKeyAgain->setText(QStringLiteral("a key of sixteen letters"));
-        QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
+        twice.txbKey->setText(QStringLiteral("a key of sixteen letters"));
+        twice.txbKeyAgain->setText(QStringLiteral("a key of sixteen letters"));
+        QCOMPARE(Names(TabWalk(&twice, twice.txbKey)),
                  (QStringList{"txbKey", "txbKeyAgain", "cmdSuggestKey", "cmdYes", "cmdNo"}));
-        dialog->hide();
-        dialog->blnConfirmKey = false;
+        twice.hide();
 
         frmLargeTextbox *large = w->LargeTextbox();
         large->show();
