@@ -234,6 +234,8 @@ private:
     void ApplyModeToLoadButton();
     // The key row without a key: no small buttons, "No key set" shown.
     void ShowNoKey();
+    // The key row's title: the checksum of the key in use, or nothing.
+    void ShowKeyChecksum();
     // The maker's label: a link when there is a web site, else plain text.
     void UpdateMakerLink();
     bool QuitSequence();
