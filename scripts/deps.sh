@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Sealpost
 # need, and only those that are missing (groff-base and bash-completion for the
-# checks of the manual pages and the shell completion, desktop-file-utils for
+# checks of the manual pages and the shell completion, libzxcvbn-dev for the
+# key strength warning, desktop-file-utils for
 # the check of the menu entry, xdg-utils for "Send by e-mail"). Does nothing
 # when all are present.
 # The browser page needs Node.js with npm (to build it and run its tests) and
@@ -14,7 +15,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsodium-dev libzstd-dev zlib1g-dev
+    libsodium-dev libzstd-dev zlib1g-dev libzxcvbn-dev
     fonts-liberation2 qt6-translations-l10n
     desktop-file-utils xdg-utils
     python3

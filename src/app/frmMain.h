@@ -168,6 +168,11 @@ public:
     void showWorkingStatus(const QString &text) override { ShowWorkingStatus(text); }
     void clearStatus() override;
     void redraw() override;
+    // A slow call of a run goes to a worker thread while the window's events
+    // run: it repaints, its clock ticks, it moves and resizes, and Quit answers.
+    void runSlowCall(const std::function<void()> &call) override;
+    // The user chose to quit during the run; the program ends once it stops.
+    bool stopRequested() const override { return m_quitRequested; }
     QString encryptButtonCaption() const override;
     QString decryptButtonCaption() const override;
     QString encryptOptionCaption() const override;
@@ -239,9 +244,18 @@ private:
     void ApplyModeToLoadButton();
     // The key row without a key: no small buttons, "No key set" shown.
     void ShowNoKey();
+    // The key row's title: the checksum of the key in use, or nothing.
+    void ShowKeyChecksum();
     // The maker's label: a link when there is a web site, else plain text.
     void UpdateMakerLink();
     bool QuitSequence();
+    // The quit sequence's question about text on the clipboard, when there
+    // is any: false when the user cancels (the program stays).
+    bool AskToClearClipboard();
+    // Overwrites and clears the key, in memory and on screen.
+    void WipeKey();
+    // Ends the program once the quit sequence has run.
+    void EndNow();
     void ShowChosenFile(int index, const QString &path);
     int DropTarget(const QObject *watched) const;
     bool HandleDrop(QObject *watched, QEvent *event);
@@ -299,6 +313,9 @@ private:
     std::optional<QPoint> m_dragStart;
     bool m_clipboardFailureShown = false;
     bool m_windowFrozen = false;
+    // The user has quit during a run: the run stops at its next step and
+    // the program ends when the command that started it gets control back.
+    bool m_quitRequested = false;
     bool m_draftAtRisk = false;
     // The program itself is changing the message box.
     bool m_programEdit = false;

@@ -10,6 +10,7 @@
 #include "forms/Look.h"
 #include "forms/Placement.h"
 #include "forms/TS_common.h"
+#include "platform/EventTurningWait.h"
 #include "platform/Services.h"
 
 #include <QGroupBox>
@@ -115,19 +116,33 @@ bool frmMain::ReadyToRun()
 
 // Runs the engine with the window frozen but for Quit (the text fields stay
 // scrollable), then gives the window back with the key field showing
-// keyText, as it did before the run.
+// keyText, as it did before the run. During the run the window stays alive:
+// the engine's slow calls run off this thread and its waits turn the event
+// loop, while the busy cursor shows that the window is at work. When the
+// user quit during the run, the run has stopped and the program ends here.
 void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run)
 {
     m_windowFrozen = true;
     TS_common::EnableControls(this, false, false, false, true, false);
     cmdQuit->setEnabled(true);
-    run();
+    setCursor(Qt::BusyCursor);
+    // Quit is the one control that still answers; it looks it.
+    cmdQuit->setCursor(Qt::ArrowCursor);
+    {
+        const platform::WaitsTurnEvents waits;
+        run();
+    }
+    unsetCursor();
+    cmdQuit->unsetCursor();
+    if (m_quitRequested) {
+        EndNow();
+        return;
+    }
     m_windowFrozen = false;
     TS_common::EnableControls(this, true, false, false, true, false);
     ApplyModeToLoadButton();
-    // The quit sequence may have wiped the key during the run (the user then
-    // cancelled the quit): the key row shows that there is no key, and the
-    // old key text never comes back.
+    // A run leaves the key as it found it; should there be none, the key row
+    // says so rather than show an old key text.
     if (strQuickKey.isEmpty()) {
         RestoreKeyField(QString());
         ShowNoKey();

@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 
 #include "forms/TextEdits.h"
+#include "platform/EventTurningWait.h"
 #include "views/frmRandomnessGraphic.h"
 
 #include <QGroupBox>
@@ -20,10 +21,15 @@ QString frmMain::messageText() const
 }
 
 // A decrypted message: the program's own text, which no quit or later
-// decryption needs to ask about.
+// decryption needs to ask about. An encryption puts back the user's own
+// text, trimmed: that stays a draft at risk until the run has kept it in
+// its output file, so that quitting during the run, or after one that
+// failed, still asks first.
 void frmMain::setMessageText(const QString &text)
 {
+    const bool draft = m_draftAtRisk && blnEncrypt && WindowFrozen();
     SetMessageByProgram(text);
+    m_draftAtRisk = draft;
 }
 
 QString frmMain::fileText(int index) const
@@ -54,6 +60,11 @@ void frmMain::clearStatus()
 void frmMain::redraw()
 {
     repaint();
+}
+
+void frmMain::runSlowCall(const std::function<void()> &call)
+{
+    platform::RunOffThread(call);
 }
 
 QString frmMain::encryptButtonCaption() const

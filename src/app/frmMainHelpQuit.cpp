@@ -5,6 +5,7 @@
 
 #include "app/frmMainDesign.h"
 #include "app/weblink.h"
+#include "engine/EncDecMsg2.h"
 #include "engine/WorkFolder.h"
 #include "forms/Look.h"
 #include "forms/TS_common.h"
@@ -19,9 +20,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstdlib>
-
 using namespace frmMainDesign;
+
+namespace {
+// The status while a run stops because the user quit.
+constexpr int StoppingText = 661;
+} // namespace
 
 void frmMain::cmdHelp_Click()
 {
@@ -73,51 +77,74 @@ void frmMain::cmdQuit_Click()
 
 // Wipes the key, removes the work folder and offers to clear the clipboard;
 // Cancel there keeps the program running (false). Otherwise the program ends.
+// During a run the key and the run are left alone until the user has
+// answered: Cancel then changes nothing and the run finishes as usual;
+// otherwise the key is wiped, the run is asked to stop at its next step
+// (its work folder, its stages and a half-written output file go with it)
+// and the program ends once it has stopped (false here: the window stays
+// until then).
 bool frmMain::QuitSequence()
 {
+    // Already on the way out: the run is stopping.
+    if (m_quitRequested)
+        return false;
     // Nothing is wiped before the user agrees to lose a draft.
     if (!DraftMayBeLost(cmdQuit->text(), 432))
         return false;
+    if (WindowFrozen()) {
+        if (!AskToClearClipboard())
+            return false;
+        WipeKey();
+        m_quitRequested = true;
+        ShowWorkingStatus(EncDecMsg2::WorkingStatus(StoppingText));
+        return false;
+    }
     // 1. The key, in memory and on screen.
+    WipeKey();
+    // 2.
+    EncDecMsg2::RemoveWorkFolder();
+    // 3.
+    if (!AskToClearClipboard()) {
+        // The program stays, without the key it wiped.
+        ShowNoKey();
+        return false;
+    }
+    // 4.
+    EndNow();
+    return true;
+}
+
+bool frmMain::AskToClearClipboard()
+{
+    QString clipboard;
+    QString error;
+    if (!platform::services().clipboard->text(clipboard, error) || clipboard.isEmpty())
+        return true;
+    switch (platform::messageBox(this, PT(178), PT(177), platform::Buttons::YesNoCancel,
+                                 platform::Icon::Question, platform::Button::Yes)) {
+    case platform::Button::Yes:
+        platform::services().clipboard->clear();
+        return true;
+    case platform::Button::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void frmMain::WipeKey()
+{
     strQuickKey = QString(64, QLatin1Char(' '));
     strQuickKey.clear();
     txbQuickKey->setText(QString(64, QLatin1Char(' ')));
     txbQuickKey->clear();
-    // 2. A run under way still works in its folder; its folder goes only
-    // once the user has confirmed below, and then the program ends at once.
-    const bool running = WindowFrozen();
-    if (!running)
-        EncDecMsg2::RemoveWorkFolder();
-    // 3.
-    QString clipboard;
-    QString error;
-    if (platform::services().clipboard->text(clipboard, error) && !clipboard.isEmpty()) {
-        switch (platform::messageBox(this, PT(178), PT(177), platform::Buttons::YesNoCancel,
-                                     platform::Icon::Question, platform::Button::Yes)) {
-        case platform::Button::Yes:
-            platform::services().clipboard->clear();
-            break;
-        case platform::Button::No:
-            break;
-        default:
-            // The program stays, without the key it wiped.
-            ShowNoKey();
-            return false;
-        }
-    }
-    // 4.
-    if (running) {
-        // The engine is in the middle of its steps; unwinding them would
-        // show its messages after the window is gone. Its intermediate files
-        // are overwritten and removed with the folder, then the process ends.
-        EncDecMsg2::RemoveWorkFolder();
-        platform::services().mail->removeHandedOverFiles();
-        std::_Exit(0);
-    }
+}
+
+void frmMain::EndNow()
+{
     Clock->stop();
     hide();
     EndProgram();
-    return true;
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -11,10 +11,12 @@
 
 #include "app/frmMainDesign.h"
 #include "forms/Look.h"
+#include "keys/CRC.h"
 #include "keys/frmKeyboardWithDisplay.h"
 #include "platform/Services.h"
 #include "util/StrProc.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +42,8 @@ void frmMain::cmdQuickKey_Click()
     // 4., 5.
     SetFontName(txbQuickKey, QStringLiteral("Courier New"));
     m_keyDialog->txbKey->clear();
+    // A key to encrypt with is typed twice; one to decrypt with, once.
+    m_keyDialog->blnConfirmKey = optEncrypt->isChecked();
     m_keyDialog->KeyboardWithDisplay(this, cmdViewCiphertext);
     if (m_keyDialog->blnUseThisKey) {
         // 6. The new key, shown whatever the state before.
@@ -95,6 +99,17 @@ void frmMain::ShowNoKey()
     // They showed the key's checksum.
     cmdEncryptMessage->setToolTip(QString());
     cmdDecryptMessage->setToolTip(QString());
+    ShowKeyChecksum();
+}
+
+void frmMain::ShowKeyChecksum()
+{
+    const QString title = strQuickKey.isEmpty()
+        ? QString()
+        : PT(645).arg(CRC::KeyChecksum(strQuickKey));
+    if (Frame5->title() != title)
+        Frame5->setTitle(title);
+    Frame5->setToolTip(strQuickKey.isEmpty() ? QString() : PT(657));
 }
 
 // Hiding leaves the field empty; the key itself stays in strQuickKey.
@@ -120,6 +135,7 @@ void frmMain::UpdateKeyControls()
     lblNoKeySpecified->setVisible(!haveKey);
     cmdHideShowQuickKey->setText(PT(haveKey ? 379 : 380));
     strQuickKey = txbQuickKey->text();
+    ShowKeyChecksum();
 }
 
 // Moves the focus to the button the user most likely needs next.

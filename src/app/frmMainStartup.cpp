@@ -230,6 +230,8 @@ void frmMain::SetLanguageDependentProgramText()
     platform::setButtonCaptions({QStringLiteral("OK"), PT(184), PT(97), PT(98)});
     // 12.
     lblNoKeySpecified->setText(PT(382));
+    ShowKeyChecksum();
+    m_keyDialog->cmdSuggestKey->setText(PT(643));
     UpdateMakerLink();
     UpdateAccessibleNames();
 }

@@ -114,9 +114,10 @@ void frmMain::Clock_Timer()
     // can compare keys without saying them.
     const QString checksum = strQuickKey.isEmpty()
         ? QString()
-        : PT(136) + QLatin1Char(' ') + QString::number(CRC::KeyChecksum(strQuickKey));
+        : PT(136).trimmed() + QLatin1Char(' ') + QString::number(CRC::KeyChecksum(strQuickKey));
     cmdEncryptMessage->setToolTip(checksum);
     cmdDecryptMessage->setToolTip(checksum);
+    ShowKeyChecksum();
     // 3. Not while a run has the window frozen: the clock ticks during a
     // run, and these buttons must stay disabled until it is over.
     const bool haveText = !messageText().isEmpty();

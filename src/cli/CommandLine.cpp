@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 10> kOptions = {{
+constexpr std::array<OptionSpec, 12> kOptions = {{
     {"--out", 'o', ForEncrypt, &CommandLine::out, nullptr},
     {"--armor", 'A', ForEncrypt, nullptr, &CommandLine::armor},
     {"--attach", 'a', ForEncrypt, &CommandLine::attach, nullptr},
@@ -14,7 +14,9 @@ constexpr std::array<OptionSpec, 10> kOptions = {{
     {"--in", 0, ForDecrypt, &CommandLine::in, nullptr},
     {"--save-dir", 'd', ForDecrypt, &CommandLine::saveDir, nullptr},
     {"--accept-unverified", 0, ForDecrypt, nullptr, &CommandLine::acceptUnverified},
-    {"--key-file", 'k', ForAll, &CommandLine::keyFile, nullptr},
+    {"--key-file", 'k', ForKeyCommands, &CommandLine::keyFile, nullptr},
+    {"--words", 0, ForSuggestKey, &CommandLine::words, nullptr},
+    {"--language", 0, ForSuggestKey, &CommandLine::language, nullptr},
     {"--help", 'h', ForAll, nullptr, &CommandLine::help},
     {"--version", 'V', ForAll, nullptr, &CommandLine::version},
 }};
@@ -25,6 +27,7 @@ unsigned SetOf(Command command)
     case Command::Encrypt: return ForEncrypt;
     case Command::Decrypt: return ForDecrypt;
     case Command::Checksum: return ForChecksum;
+    case Command::SuggestKey: return ForSuggestKey;
     case Command::None: break;
     }
     return 0;
@@ -32,7 +35,8 @@ unsigned SetOf(Command command)
 
 Command CommandOf(const QString &word)
 {
-    for (const Command command : {Command::Encrypt, Command::Decrypt, Command::Checksum}) {
+    for (const Command command :
+         {Command::Encrypt, Command::Decrypt, Command::Checksum, Command::SuggestKey}) {
         if (word == CommandName(command))
             return command;
     }
@@ -202,6 +206,7 @@ QString CommandName(Command command)
     case Command::Encrypt: return QStringLiteral("encrypt");
     case Command::Decrypt: return QStringLiteral("decrypt");
     case Command::Checksum: return QStringLiteral("checksum");
+    case Command::SuggestKey: return QStringLiteral("suggest-key");
     case Command::None: break;
     }
     return QString();

@@ -12,14 +12,16 @@
 
 namespace cli {
 
-enum class Command { None, Encrypt, Decrypt, Checksum };
+enum class Command { None, Encrypt, Decrypt, Checksum, SuggestKey };
 
 // Which commands an option belongs to.
 enum CommandSet : unsigned {
     ForEncrypt = 1u << 0,
     ForDecrypt = 1u << 1,
     ForChecksum = 1u << 2,
-    ForAll = ForEncrypt | ForDecrypt | ForChecksum,
+    ForSuggestKey = 1u << 3,
+    ForKeyCommands = ForEncrypt | ForDecrypt | ForChecksum,
+    ForAll = ForKeyCommands | ForSuggestKey,
 };
 
 struct CommandLine;
@@ -42,6 +44,8 @@ struct CommandLine {
     QString keyFile;      // --key-file, -k
     QString saveDir;      // --save-dir, -d
     QString in;           // --in, or decrypt's plain argument; "-" is standard input
+    QString words;        // --words, suggest-key's number of words
+    QString language;     // --language, suggest-key's word list: "en" or "de"
     bool armor = false;             // --armor, -A
     bool acceptUnverified = false;  // --accept-unverified
     bool help = false;              // --help, -h

@@ -21,12 +21,15 @@
 #include "files/FileProc.h"
 #include "files/IsTextFileFns.h"
 #include "keys/CRC.h"
+#include "keys/KeyStrength.h"
+#include "keys/SuggestedKey.h"
 #include "platform/ProcessHardening.h"
 #include "text/Language.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 
 #include <sodium.h>
@@ -63,6 +66,7 @@ const char *const kSynopsis =
     "  sealpost-cli encrypt -o FILE|- [-A] [-t FILE|-] [-a FILE] [-k FILE]\n"
     "  sealpost-cli decrypt [FILE|-] [-d DIR] [--accept-unverified] [-k FILE]\n"
     "  sealpost-cli checksum [-k FILE]\n"
+    "  sealpost-cli suggest-key [--words N] [--language en|de]\n"
     "  sealpost-cli -h | --help | -V | --version\n"
     "\n"
     "  -o, --out FILE         write the encrypted file to FILE (never replaced);\n"
@@ -76,11 +80,18 @@ const char *const kSynopsis =
     "  -d, --save-dir DIR     save the appended file of the message into DIR\n"
     "      --accept-unverified  show a message whose digest does not match\n"
     "  -k, --key-file FILE    take the key from the first line of FILE\n"
+    "      --words N          suggest-key: a key of N words, 5 to 8 (default 6);\n"
+    "                         each word is drawn at random from 7,776 and adds\n"
+    "                         12.9 bits of entropy (six words: 77.5 bits)\n"
+    "      --language en|de   suggest-key: English or German words (default: the\n"
+    "                         language of the environment, LC_ALL, LC_MESSAGES, LANG)\n"
     "  -h, --help             show this help;  -V, --version  show the version\n"
     "\n"
     "  The key comes from the first line of --key-file, else from SEALPOST_KEY\n"
     "  (cleared once read), else it is asked for on the terminal.\n"
     "  A file named - is given as ./-\n"
+    "  A key that is easy to guess is warned about on standard error; the run\n"
+    "  goes on. Tell a suggested key by phone or in person, never by mail.\n"
     "\n"
     "  Exit codes: 0 done; 1 failed for another reason; 2 usage, or a key or\n"
     "  input that breaks the rules; 3 wrong key; 4 not a message file, damaged\n"
@@ -378,6 +389,39 @@ int PromptForKey(bool confirm, QString &raw)
     return ExitDone;
 }
 
+// suggest-key: prints a key of words drawn at random, in the language asked
+// for or else in the language of the environment.
+int SuggestKey(const cli::CommandLine &line)
+{
+    int words = SuggestedKey::DefaultWords;
+    if (!line.words.isEmpty()) {
+        bool number = false;
+        words = line.words.toInt(&number);
+        if (!number || words < SuggestedKey::MinWords || words > SuggestedKey::MaxWords)
+            return UsageError(PT(655).arg(SuggestedKey::MinWords).arg(SuggestedKey::MaxWords));
+    }
+    SuggestedKey::WordList list = QLocale::system().language() == QLocale::German
+                                      ? SuggestedKey::WordList::German
+                                      : SuggestedKey::WordList::English;
+    if (line.language == QLatin1String("de"))
+        list = SuggestedKey::WordList::German;
+    else if (line.language == QLatin1String("en"))
+        list = SuggestedKey::WordList::English;
+    else if (!line.language.isEmpty())
+        return UsageError(PT(656));
+    QString key = SuggestedKey::Suggest(list, words);
+    if (key.isEmpty())
+        return ExitFailed;
+    // Someone reading it on the terminal is told how to pass it on.
+    if (::isatty(STDOUT_FILENO))
+        cli::PrintError(PT(644));
+    QByteArray text = key.toUtf8() + '\n';
+    cli::WipeKey(key);
+    const int result = WriteOrFail(text);
+    Wipe(text);
+    return result;
+}
+
 // Takes the key from the key file, SEALPOST_KEY or the terminal, in this
 // order, and checks it against the key rules. The variable leaves the
 // environment whether or not it is used. Returns ExitDone or the exit code of
@@ -424,6 +468,8 @@ int ExitFor(EncDecMsg2::Outcome outcome)
     case Outcome::Unverified: return ExitUnverified;
     case Outcome::FileError: return ExitFileError;
     case Outcome::Failed: break;
+    // The tool never asks a run to stop; an ending signal ends the process.
+    case Outcome::Stopped: break;
     }
     return ExitFailed;
 }
@@ -667,12 +713,19 @@ int main(int argc, char *argv[])
 
     if (problem.kind != cli::UsageProblem::None)
         return UsageError(problem);
+    if (line.command == cli::Command::SuggestKey)
+        return SuggestKey(line);
     if (const int code = CheckBeforeRun(line))
         return code;
 
     QString key;
     if (const int code = ObtainKey(line, key))
         return code;
+    // A new key that is easy to guess is warned about; the run goes on.
+    if (line.command == cli::Command::Encrypt) {
+        if (const QString warning = KeyStrength::WarningText(key); !warning.isEmpty())
+            cli::PrintError(warning + QLatin1Char('\n') + PT(658));
+    }
 
     // From here on an interrupt or termination wipes what the run has
     // written before the process ends.

@@ -64,20 +64,26 @@ class Boxes {
 public:
     Boxes(MessageWindow &window, QString title) : m_window(window), m_title(std::move(title)) {}
 
+    // Once the user has chosen to quit, the run says nothing more: a
+    // question is answered No.
     void plain(const QString &text) const
     {
-        platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::Ok, Icon::None,
-                             Button::Ok);
+        if (!m_window.stopRequested())
+            platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::Ok, Icon::None,
+                                 Button::Ok);
     }
     void warning(const QString &text) const
     {
-        platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::Ok,
-                             Icon::Exclamation, Button::Ok);
+        if (!m_window.stopRequested())
+            platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::Ok,
+                                 Icon::Exclamation, Button::Ok);
     }
     bool yes(const QString &text, Icon icon, Button defaultButton) const
     {
-        return platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::YesNo, icon,
-                                    defaultButton) == Button::Yes;
+        return !m_window.stopRequested()
+            && platform::messageBox(m_window.dialogOwner(), m_title, text, Buttons::YesNo, icon,
+                                    defaultButton)
+            == Button::Yes;
     }
 
     const QString &title() const { return m_title; }
@@ -191,6 +197,26 @@ private:
     bool m_compressionBuffers = false;
     bool m_workFolder = false;
     QList<Stage> m_stages;
+};
+
+// The key field shows what the run is doing while its cipher call derives
+// the key (most of that call's time), then the run's own status again.
+class DerivingKeyStatus {
+public:
+    DerivingKeyStatus(MessageWindow &window, QString runStatus)
+        : m_window(window), m_runStatus(std::move(runStatus))
+    {
+        m_window.showWorkingStatus(WorkingStatus(DerivingKeyText));
+    }
+    ~DerivingKeyStatus()
+    {
+        if (!m_window.stopRequested())
+            m_window.showWorkingStatus(m_runStatus);
+    }
+
+private:
+    MessageWindow &m_window;
+    QString m_runStatus;
 };
 
 // A program text followed, on its own line, by the system's reason.
@@ -360,19 +386,33 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     // 10. The container; the filler never counts in the plaintext figure.
     QByteArray plaintext = ContainerHead(textBytes, name);
     Scrub(textBytes);
+    const SlowCallRunner runSlow = [&window](const std::function<void()> &call) {
+        window.runSlowCall(call);
+    };
     if (appending) {
         plaintext += fileData;
-        ShowPlaintextRandomness(window.randomnessView(), plaintext);
+        ShowPlaintextRandomness(window.randomnessView(), plaintext, runSlow);
     } else {
-        ShowPlaintextRandomness(window.randomnessView(), plaintext);
+        ShowPlaintextRandomness(window.randomnessView(), plaintext, runSlow);
         plaintext += fileData;
     }
     Scrub(fileData);
-    plaintext += MD5Hex(plaintext);
+    QByteArray digest;
+    runSlow([&digest, &plaintext] { digest = MD5Hex(plaintext); });
+    plaintext += digest;
+    if (window.stopRequested()) {
+        Scrub(plaintext);
+        return Outcome::Stopped;
+    }
 
     // 11, 12. The plaintext stage.
     QString nameError;
     const QString plainPath = run.claim(ExtPlaintext, true, nameError);
+    // Claiming a name waits; the user may have quit meanwhile.
+    if (window.stopRequested()) {
+        Scrub(plaintext);
+        return Outcome::Stopped;
+    }
     if (plainPath.isEmpty()) {
         Scrub(plaintext);
         box.warning(WithReason(22, nameError));
@@ -387,6 +427,8 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
 
     // 13, 14. The compressed stage; the plaintext stage is wiped right after.
     const QString packedPath = run.claim(ExtCompressed, true, nameError);
+    if (window.stopRequested())
+        return Outcome::Stopped;
     if (packedPath.isEmpty()) {
         box.warning(WithReason(23, nameError));
         return Outcome::FileError;
@@ -395,10 +437,18 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         box.warning(PT(62));
         return Outcome::Failed;
     }
-    const int32_t packed =
-        FileProc::CompressFile(run.fd(plainPath), run.fd(packedPath), packedPath);
+    int32_t packed = PACKLIB_OK;
+    {
+        const int source = run.fd(plainPath);
+        const int target = run.fd(packedPath);
+        window.runSlowCall([&packed, source, target, packedPath] {
+            packed = FileProc::CompressFile(source, target, packedPath);
+        });
+    }
     run.freeCompressionBuffers();
     run.release(plainPath);
+    if (window.stopRequested())
+        return Outcome::Stopped;
     if (packed != PACKLIB_OK) {
         box.warning(PT(CompressionFailedText));
         return packed == PACKLIB_TARGET_UNWRITABLE ? Outcome::FileError : Outcome::Failed;
@@ -451,12 +501,15 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     operation_initialization(key8.constData(), 1, SizeOf(run.fd(packedPath)), 0);
     Scrub(key8);
     const auto headerLength = static_cast<off_t>(header.bytes.size());
-    int16_t r;
-    if (output < 0 || ::ftruncate(output, 0) != 0
-        || ::lseek(output, headerLength, SEEK_SET) != headerLength)
-        r = FILECIPHER_TARGET_UNWRITABLE;
-    else
-        r = FileProc::EncipherFile(run.fd(packedPath), output, outputPath);
+    int16_t r = FILECIPHER_TARGET_UNWRITABLE;
+    if (output >= 0 && ::ftruncate(output, 0) == 0
+        && ::lseek(output, headerLength, SEEK_SET) == headerLength) {
+        const DerivingKeyStatus deriving(window, WorkingStatus(84));
+        const int source = run.fd(packedPath);
+        window.runSlowCall([&r, source, output, outputPath] {
+            r = FileProc::EncipherFile(source, output, outputPath);
+        });
+    }
     run.freeCipherBuffers();
     run.release(packedPath);
 
@@ -478,6 +531,12 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
             return QLatin1Char('\n') + PT(520) + QLatin1Char('\n') + outputPath;
         return QString();
     };
+
+    // The user quit during the cipher run: nothing of it stays.
+    if (window.stopRequested()) {
+        (void)dropOutput();
+        return Outcome::Stopped;
+    }
 
     // 19. Cipher failure.
     if (r < 0) {
@@ -507,11 +566,17 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         return Outcome::FileError;
     }
 
-    // 20. Report, with the size of the file as written.
+    // 20. Report, with the size of the file as written. The user may quit
+    // until the report shows: the file is then removed, as the run has not
+    // said that it is done.
     window.clearStatus();
     window.redraw();
-    if (readBack)
-        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile);
+    if (readBack && !window.stopRequested())
+        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile, runSlow);
+    if (window.stopRequested()) {
+        (void)dropOutput();
+        return Outcome::Stopped;
+    }
     const QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
                      + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
                      + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)
@@ -642,6 +707,9 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
     run.workFolderPrepared();
     QString nameError;
     const QString receivedPath = run.claim(ExtReceived, false, nameError);
+    // Claiming a name waits; the user may have quit meanwhile.
+    if (window.stopRequested())
+        return Outcome::Stopped;
     if (receivedPath.isEmpty()) {
         box.warning(WithReason(87, nameError));
         return Outcome::FileError;
@@ -664,6 +732,8 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
 
     // 7. The deciphered stage.
     const QString decipheredPath = run.claim(ExtDeciphered, true, nameError);
+    if (window.stopRequested())
+        return Outcome::Stopped;
     if (decipheredPath.isEmpty()) {
         box.warning(WithReason(22, nameError));
         return Outcome::FileError;
@@ -677,10 +747,19 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 0, input.size(), 0);
     Scrub(key8);
-    const int16_t g =
-        FileProc::DecipherFile(run.fd(receivedPath), run.fd(decipheredPath), decipheredPath);
+    int16_t g = FILECIPHER_OK;
+    {
+        const DerivingKeyStatus deriving(window, WorkingStatus(85));
+        const int source = run.fd(receivedPath);
+        const int target = run.fd(decipheredPath);
+        window.runSlowCall([&g, source, target, decipheredPath] {
+            g = FileProc::DecipherFile(source, target, decipheredPath);
+        });
+    }
     run.release(receivedPath);
     run.freeCipherBuffers();
+    if (window.stopRequested())
+        return Outcome::Stopped;
 
     // 9. Cipher failures, each with its own text.
     if (g != FILECIPHER_OK) {
@@ -696,16 +775,26 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         return Outcome::Failed;
     }
     const QString containerPath = run.claim(ExtDecompressed, true, nameError);
+    if (window.stopRequested())
+        return Outcome::Stopped;
     if (containerPath.isEmpty()) {
         box.warning(WithReason(23, nameError));
         return Outcome::FileError;
     }
 
     // 11. Decompress, wipe both plaintext stages, remove the work folder.
-    const int32_t unpacked =
-        FileProc::DecompressFile(run.fd(decipheredPath), run.fd(containerPath), containerPath);
+    int32_t unpacked = PACKLIB_OK;
+    {
+        const int source = run.fd(decipheredPath);
+        const int target = run.fd(containerPath);
+        window.runSlowCall([&unpacked, source, target, containerPath] {
+            unpacked = FileProc::DecompressFile(source, target, containerPath);
+        });
+    }
     run.release(decipheredPath);
     run.freeCompressionBuffers();
+    if (window.stopRequested())
+        return Outcome::Stopped;
     if (unpacked != PACKLIB_OK) {
         run.release(containerPath);
         run.removeWorkFolder();
@@ -724,6 +813,10 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         FileProc::ReadBinaryFile(run.fd(containerPath), containerPath, container, error);
     run.release(containerPath);
     run.removeWorkFolder();
+    if (window.stopRequested()) {
+        Scrub(container);
+        return Outcome::Stopped;
+    }
 
     // 12. The container could not be read.
     if (!read) {
@@ -735,7 +828,16 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
     // 13. The digest; on a mismatch the user decides whether to see the data.
     QByteArray body;
     bool matches = false;
-    if (!CheckDigest(container, body, matches)) {
+    bool parsed = false;
+    window.runSlowCall([&parsed, &container, &body, &matches] {
+        parsed = CheckDigest(container, body, matches);
+    });
+    if (window.stopRequested()) {
+        Scrub(container);
+        Scrub(body);
+        return Outcome::Stopped;
+    }
+    if (!parsed) {
         Scrub(container);
         box.warning(PT(InconsistentFileText));
         return Outcome::BadMessage;
@@ -760,6 +862,11 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         box.warning(PT(InconsistentFileText));
         return Outcome::BadMessage;
     }
+    if (window.stopRequested()) {
+        Scrub(parts.text);
+        Scrub(parts.data);
+        return Outcome::Stopped;
+    }
     window.setMessageText(TextFromContainer(parts.text));
     Scrub(parts.text);
 
@@ -778,7 +885,7 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         // saved before choosing where.
         const QString fileLine = PT(433) + QLatin1Char(' ') + found.fileName + QStringLiteral(", ")
             + StrProc::FormatBytesAndKb(static_cast<qint32>(parts.data.size()), GermanIsCurrent());
-        while (window.fileText(1).isEmpty()) {
+        while (window.fileText(1).isEmpty() && !window.stopRequested()) {
             box.plain(PT(65) + QLatin1Char('\n') + fileLine + QLatin1Char('\n') + PT(66));
             window.cmdSpecifyFile_Click(1);
             const QString chosen = window.folderForAppendedFile();
@@ -793,6 +900,10 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
             }
         }
 
+        if (window.stopRequested()) {
+            Scrub(parts.data);
+            return Outcome::Stopped;
+        }
         if (!declined) {
             const QString folder = window.fileText(1);
             QString savedPath;

@@ -2,7 +2,9 @@
 // Encrypting the message on the main window, with an optional appended file,
 // into an encrypted message file, and decrypting a received one. Both run on
 // the calling thread, show their own messages (titled with the caption of the
-// command button that started them) and return how the run ended.
+// command button that started them) and return how the run ended. Their slow
+// calls go through MessageWindow::runSlowCall, and after each slow call and
+// each wait they stop when the window asks them to.
 
 #include "engine/MessageFile.h"
 #include "engine/MessageWindow.h"
@@ -24,6 +26,8 @@ enum class Outcome {
     FileError,      // a file could not be read, written or named
     Unverified,     // the digest did not match and the data was not shown
     Failed,         // the cipher or compression failed otherwise
+    Stopped,        // the user quit during the run (MessageWindow::stopRequested):
+                    // nothing was shown after that, nothing of the run is left
 };
 
 // Encrypts txbText (and the file named in txbFile(0), if any) into the file
@@ -76,5 +80,7 @@ inline constexpr qint64 MaxArmoredTextSize = (MaxMessageFileSize + 2) / 3 * 4 * 
 inline constexpr int TextTooLongText = 407;        // text over 99,999 bytes
 inline constexpr int InconsistentFileText = 408;   // file too short or inconsistent
 inline constexpr int CompressionFailedText = 409;  // compression/decompression failed
+// The status while the key is derived (the slow part of a cipher run).
+inline constexpr int DerivingKeyText = 660;
 
 } // namespace EncDecMsg2

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace EncDecMsg2 {
@@ -41,6 +43,17 @@ public:
 
     // Repaints the window so that status changes show during a long run.
     virtual void redraw() {}
+
+    // Runs one slow call of a run (a compression run, a cipher run with its
+    // key derivation, a randomness measurement) and returns when it is done.
+    // A window runs it off its own thread and keeps its events turning
+    // meanwhile; by default it runs here. The call touches no window.
+    virtual void runSlowCall(const std::function<void()> &call) { call(); }
+
+    // True once the user has chosen to quit during the run: the run stops at
+    // its next step boundary, shows nothing more, and leaves no work folder,
+    // no stage and no output file behind (Outcome::Stopped).
+    virtual bool stopRequested() const { return false; }
 
     // Captions read as titles and texts: the encrypt and decrypt buttons
     // (cmdEncryptMessage, cmdDecryptMessage) and the encrypt option (optEncrypt).

@@ -41,7 +41,7 @@ QString FormatRandomnessFigure(double figure)
 }
 
 void MeasureAndPlotRandomness(RandomnessView *view, int index, qint64 size,
-                              const QByteArray &bytes)
+                              const QByteArray &bytes, const SlowCallRunner &runSlow)
 {
     if (index != 0 && index != 1)
         return;
@@ -57,7 +57,14 @@ void MeasureAndPlotRandomness(RandomnessView *view, int index, qint64 size,
 
     // The measure never reads past the bytes actually held.
     const auto count = qint32(std::min<qint64>({size, bytes.size(), qint64(INT32_MAX)}));
-    const double figure = DiskProc::MeasureRandomness(bytes, count, RandomnessMinimumSample);
+    double figure = -1;
+    const auto measure = [&figure, &bytes, count] {
+        figure = DiskProc::MeasureRandomness(bytes, count, RandomnessMinimumSample);
+    };
+    if (runSlow)
+        runSlow(measure);
+    else
+        measure();
     dblRandomnessMeasure[index] = figure;
     if (!view)
         return;
@@ -72,14 +79,15 @@ void MeasureAndPlotRandomness(RandomnessView *view, int index, qint64 size,
     view->PlotRandomness(index, bytes);
 }
 
-void ShowPlaintextRandomness(RandomnessView *view, const QByteArray &plaintext)
+void ShowPlaintextRandomness(RandomnessView *view, const QByteArray &plaintext,
+                             const SlowCallRunner &runSlow)
 {
     const qint64 size = plaintext.size();
     if (view) {
         view->setColumnTitle(0, Language::ProgramText(TextPlaintext));
         view->setSizeText(0, sizeText(size));
     }
-    MeasureAndPlotRandomness(view, 0, size, plaintext);
+    MeasureAndPlotRandomness(view, 0, size, plaintext, runSlow);
 }
 
 void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath)
@@ -94,7 +102,7 @@ void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath)
 }
 
 void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath,
-                              const QByteArray &data)
+                              const QByteArray &data, const SlowCallRunner &runSlow)
 {
     const qint64 size = data.size();
     if (view) {
@@ -103,7 +111,7 @@ void ShowCiphertextRandomness(RandomnessView *view, const QString &outputPath,
         view->setColumnTitle(1, Language::ProgramText(TextCiphertext));
         view->setSizeText(1, sizeText(size));
     }
-    MeasureAndPlotRandomness(view, 1, size, data);
+    MeasureAndPlotRandomness(view, 1, size, data, runSlow);
 }
 
 } // namespace EncDecMsg2

@@ -4,6 +4,13 @@
 // the key's checksum and asks whether to use this key (Yes / No), otherwise
 // it shows the count and offers Cancel. The dialog is made once, hidden when
 // closed and shown again; its caller empties the key field before each use.
+//
+// For a new key to encrypt with (blnConfirmKey), the key is typed twice: a
+// second field takes the same key again, and Yes is offered only while both
+// give the same significant characters, since a typing slip would make a
+// message the correspondent can never read. In this mode the dialog also
+// suggests keys of six words (Suggest a key) and warns, without refusing,
+// about a key that is easy to guess.
 
 #include <QDialog>
 
@@ -24,6 +31,10 @@ public:
     bool blnUseThisKey = false;
     // The checksum last computed while the key was acceptable.
     qint16 intKeyChecksum = 0;
+    // Set by the caller before showing the dialog: true for a key to encrypt
+    // with (typed twice, suggestions, strength warning), false for a key to
+    // decrypt with (one field).
+    bool blnConfirmKey = false;
 
     QLabel *lblEntertheKey = nullptr;
     QLineEdit *txbKey = nullptr;
@@ -32,6 +43,13 @@ public:
     QPushButton *cmdYes = nullptr;
     QPushButton *cmdNo = nullptr;
     QPushButton *cmdCancel = nullptr;
+    // Shown only while blnConfirmKey holds.
+    QLabel *lblKeyAgain = nullptr;
+    QLineEdit *txbKeyAgain = nullptr;
+    QPushButton *cmdSuggestKey = nullptr;
+    // Whether the two fields agree, the strength warning, the note on a
+    // suggested key.
+    QLabel *lblKeyAdvice = nullptr;
 
     // Places the dialog under the main window, as wide as it, and shows it
     // modally; returns when the dialog hides itself. On Yes the main
@@ -41,11 +59,15 @@ public:
 
     // Whether the key field's significant length lies within the bounds.
     bool KeyLengthIsValid() const;
+    // Whether the second field gives the same significant characters as the
+    // first (always true when the key is not typed twice).
+    bool KeysAgree() const;
 
     void txbKey_Change();
     void cmdYes_Click();
     void cmdNo_Click();
     void cmdCancel_Click();
+    void cmdSuggestKey_Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,6 +76,10 @@ protected:
 private:
     void Form_Activate();
     void UpdateKeyPrompt(bool checksumVisible);
+    void ArrangeRows();
+    void UpdateKeyAdvice(bool valid, bool agree);
 
     QWidget *m_randomnessButton = nullptr;
+    // The last suggested key, while the fields still hold it.
+    QString m_suggestedKey;
 };

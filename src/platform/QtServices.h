@@ -46,7 +46,8 @@ public:
 };
 
 // Makes the Qt implementations above the services in force and the defaults
-// that install() falls back to. Sleeping stays the default real sleep. Call it
+// that install() falls back to. Sleeping stays the default sleep (a real
+// sleep, or a wait that turns the event loop during a run). Call it
 // once at start, after the QApplication is made and before anything shows a box.
 void InstallQtServices();
 

@@ -1,4 +1,5 @@
 #include "platform/Services.h"
+#include "platform/EventTurningWait.h"
 
 #include <QThread>
 
@@ -93,7 +94,12 @@ class ThreadSleep final : public SleepService {
 public:
     void sleep(int milliseconds) override
     {
-        if (milliseconds > 0)
+        if (milliseconds <= 0)
+            return;
+        // During a run of the window the wait lets the window's events run.
+        if (WaitsTurnEventsHere())
+            WaitTurningEvents(milliseconds);
+        else
             QThread::msleep(static_cast<unsigned long>(milliseconds));
     }
 };

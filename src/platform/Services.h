@@ -173,7 +173,9 @@ struct Services {
 //   folder browser cancelled (empty);
 //   clipboard      held in memory by this process;
 //   shell open     31, no associated program;
-//   sleep          really sleeps;
+//   sleep          really sleeps, or, on the application's thread while a
+//                  WaitsTurnEvents exists (platform/EventTurningWait.h),
+//                  waits with the event loop turning;
 //   mail program   missing;
 //   file manager   shows nothing (false).
 Services &services();

@@ -50,10 +50,19 @@ void RandomnessPlot::clear()
     update();
 }
 
-void RandomnessPlot::setPoint(int x, int y)
+void RandomnessPlot::setPoints(const unsigned char *bytes, qsizetype n)
 {
-    if (m_image.valid(x, y))
-        m_image.setPixel(x, y, qRgb(255, 255, 255));
+    const QRgb white = qRgb(255, 255, 255);
+    const int width = m_image.width();
+    const int height = m_image.height();
+    uchar *rows = m_image.bits();
+    const qsizetype rowBytes = m_image.bytesPerLine();
+    for (qsizetype i = 0; i + 1 < n; i += 2) {
+        const int x = bytes[i];
+        const int y = bytes[i + 1];
+        if (x < width && y < height)
+            reinterpret_cast<QRgb *>(rows + y * rowBytes)[x] = white;
+    }
 }
 
 void RandomnessPlot::paintEvent(QPaintEvent *)
@@ -121,11 +130,8 @@ void frmRandomnessGraphic::PlotRandomness(int intPic, const QByteArray &StrBuff)
     qsizetype n = StrBuff.size();
     if (n < 1)
         return;
-    n -= n % 2;
     RandomnessPlot *plot = picPic[intPic];
-    const auto *bytes = reinterpret_cast<const unsigned char *>(StrBuff.constData());
-    for (qsizetype i = 0; i < n; i += 2)
-        plot->setPoint(bytes[i], bytes[i + 1]);
+    plot->setPoints(reinterpret_cast<const unsigned char *>(StrBuff.constData()), n);
     plot->update();
 }
 

@@ -21,7 +21,11 @@ public:
 
     const QImage &image() const { return m_image; }
     void clear();
-    void setPoint(int x, int y);
+    // Sets the point (x, y) for each pair of bytes x, y in the first n bytes
+    // (an odd last byte is left out): one pass over the bytes, writing the
+    // image's rows directly, so that two megabytes plot in a few
+    // milliseconds while the window waits.
+    void setPoints(const unsigned char *bytes, qsizetype n);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

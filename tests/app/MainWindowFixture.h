@@ -134,7 +134,8 @@ public:
     }
 
     // Opens the key dialog with `open` and, once it shows, types `typed`
-    // into its key field and presses Yes (accept) or `answer` otherwise.
+    // into its key field (and, for a key to encrypt with, into the second
+    // field as well) and presses Yes (accept) or `answer` otherwise.
     // Returns after the dialog has closed.
     enum class Answer { Yes, No, Cancel, CloseBox, Escape };
     static void answerKeyDialog(frmMain &w, const QString &typed, Answer answer,
@@ -143,6 +144,8 @@ public:
         frmKeyboardWithDisplay *dialog = w.KeyDialog();
         QTimer::singleShot(0, dialog, [dialog, typed, answer] {
             typeText(dialog->txbKey, typed);
+            if (dialog->blnConfirmKey)
+                typeText(dialog->txbKeyAgain, typed);
             switch (answer) {
             case Answer::Yes: QTest::mouseClick(dialog->cmdYes, Qt::LeftButton); break;
             case Answer::No: QTest::mouseClick(dialog->cmdNo, Qt::LeftButton); break;

@@ -229,6 +229,19 @@ private slots:
         QCOMPARE(Names(TabWalk(dialog, dialog->txbKey)),
                  (QStringList{"txbKey", "cmdYes", "cmdNo"}));
         dialog->hide();
+        // A key to encrypt with: the key, the same key again, the suggestion,
+        // then the answer.
+        frmKeyboardWithDisplay twice(w.get());
+        twice.blnConfirmKey = true;
+        twice.show();
+        QVERIFY(QTest::qWaitForWindowActive(&twice));
+        QCOMPARE(Names(TabWalk(&twice, twice.txbKey)),
+                 (QStringList{"txbKey", "txbKeyAgain", "cmdSuggestKey", "cmdCancel"}));
+        twice.txbKey->setText(QStringLiteral("a key of sixteen letters"));
+        twice.txbKeyAgain->setText(QStringLiteral("a key of sixteen letters"));
+        QCOMPARE(Names(TabWalk(&twice, twice.txbKey)),
+                 (QStringList{"txbKey", "txbKeyAgain", "cmdSuggestKey", "cmdYes", "cmdNo"}));
+        twice.hide();
 
         frmLargeTextbox *large = w->LargeTextbox();
         large->show();

@@ -512,36 +512,6 @@ private slots:
         QVERIFY(w->cmdLoadSaveTextbox[0]->isEnabled());
     }
 
-    // Quit, then Cancel, during a run: the key is gone for good, and the
-    // window given back after the run shows no key.
-    void cancelledQuitDuringARunLeavesNoKey()
-    {
-        const QString out = f.filePath(QStringLiteral("out.zip"));
-        const QString append = f.filePath(QStringLiteral("BÜCHER.txt"));
-        QVERIFY(testfiles::writeFile(append, "Three books."));
-        auto w = readyToEncrypt(QStringLiteral("Hello"), out);
-        QVERIFY(w);
-        f.services->fileDialog.answers.enqueue({append, QString()});
-        QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
-        bool quit = false;
-        StrProc::SetEventPump([&] {
-            if (quit)
-                return;
-            quit = true;
-            f.services->clipboard.content = QStringLiteral("secret");
-            f.services->messageBox.answers.enqueue(Button::Cancel);
-            QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
-        });
-        f.services->messageBox.answers << Button::Ok; // the report
-        w->cmdEncryptMessage_Click();
-        QVERIFY(quit);
-        VerifyKeyFieldRestored(*w, QString());
-        QVERIFY(w->strQuickKey.isEmpty());
-        QVERIFY(w->cmdHideShowQuickKey->isHidden());
-        QVERIFY(w->cmdClearQuickKey->isHidden());
-        QVERIFY(w->lblNoKeySpecified->isVisible());
-    }
-
     // The randomness report belongs to the last encryption of this text:
     // clearing the text, or a decryption, forgets it across the mode
     // switch, and a run that measured only the plaintext offers none.

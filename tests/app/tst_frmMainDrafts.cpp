@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include "engine/EncDecMsg2.h"
+#include "files/FileProc.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/TestFiles.h"
 #include "views/frmLargeTextbox.h"
@@ -175,6 +176,38 @@ private slots:
         QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
         QCOMPARE(f.services->messageBox.shown.size(), 1);
         QCOMPARE(w->messageText(), QStringLiteral("Sent!"));
+    }
+
+    // An encryption that fails has kept the message nowhere: quitting
+    // afterwards still asks before the draft is lost.
+    void failedEncryptionKeepsTheDraft()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        w->EndProgram = [] {};
+        MainWindowFixture::enterKey(*w, kKey);
+        MainWindowFixture::typeText(w->txbText, QStringLiteral("Only here"));
+        const QString out = f.filePath(QStringLiteral("sent.zip"));
+        f.services->fileDialog.answers.enqueue({out, QString()});
+        QTest::mouseClick(w->cmdSpecifyFile[1], Qt::LeftButton);
+        f.services->messageBox.answers << Button::No << Button::Ok; // no file; the warning
+        FileProc::detail::SetFaultFunction([](FileProc::detail::Operation operation,
+                                              const QString &) {
+            return operation == FileProc::detail::Operation::Encipher
+                ? int(FILECIPHER_TARGET_UNWRITABLE)
+                : 0;
+        });
+        QTest::mouseClick(w->cmdEncryptMessage, Qt::LeftButton);
+        FileProc::detail::SetFaultFunction(nullptr);
+        QCOMPARE(f.services->messageBox.shown.last().text, PT(32));
+        QVERIFY(w->DraftAtRisk());
+
+        f.services->messageBox.shown.clear();
+        f.services->messageBox.answers << Button::No; // keep the draft
+        QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+        QCOMPARE(f.services->messageBox.shown.size(), 1);
+        QCOMPARE(f.services->messageBox.shown.first().text, PT(432));
+        QCOMPARE(w->strQuickKey, kKey);
     }
 
     // Every change the program makes to the message on the user's command

@@ -216,15 +216,19 @@ private slots:
                  qPrintable(report.text));
         QCOMPARE(w->messageText(), message);
 
-        // The key field showed the working status, then was emptied; it stays
-        // red until the command that started the run restores it.
-        QCOMPARE(keyField.size(), 2);
+        // The key field showed the working status, the key derivation
+        // during the cipher run, the working status again, then was emptied;
+        // it stays red until the command that started the run restores it.
+        QCOMPARE(keyField.size(), 4);
         const QString spaces(5, QLatin1Char(' '));
-        QCOMPARE(keyField[0].text, spaces + PT(84) + QStringLiteral(" ...") + spaces);
-        QCOMPARE(keyField[0].colour, QColor(255, 0, 0));
-        QVERIFY(keyField[0].bold);
-        QVERIFY(keyField[0].alignment & Qt::AlignHCenter);
-        QVERIFY(keyField[1].text.isEmpty());
+        const QStringList statuses{PT(84), PT(EncDecMsg2::DerivingKeyText), PT(84)};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(keyField[i].text, spaces + statuses[i] + QStringLiteral(" ...") + spaces);
+            QCOMPARE(keyField[i].colour, QColor(255, 0, 0));
+            QVERIFY(keyField[i].bold);
+            QVERIFY(keyField[i].alignment & Qt::AlignHCenter);
+        }
+        QVERIFY(keyField[3].text.isEmpty());
         QCOMPARE(LookOf(w->txbQuickKey).colour, QColor(255, 0, 0));
         w->RestoreKeyField(kKey);
         const KeyFieldLook restored = LookOf(w->txbQuickKey);

@@ -4,6 +4,9 @@
 
 #include "MainWindowFixture.h"
 
+#include "keys/CRC.h"
+
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -26,6 +29,7 @@ struct KeyRow {
     QString hideShowCaption;
     bool smallButtonsVisible;
     bool noKeyLabelVisible;
+    QString checksumTitle;
 
     bool operator==(const KeyRow &) const = default;
 };
@@ -36,19 +40,26 @@ KeyRow RowOf(const frmMain &w)
     const bool buttons = w.cmdHideShowQuickKey->isVisible() && w.cmdClearQuickKey->isVisible();
     return {w.txbQuickKey->text(), w.strQuickKey,
             buttons ? w.cmdHideShowQuickKey->text() : QString(), buttons,
-            w.lblNoKeySpecified->isVisible()};
+            w.lblNoKeySpecified->isVisible(), w.Frame5->title()};
 }
 
-KeyRow NoKey() { return {QString(), QString(), QString(), false, true}; }
-KeyRow Shown(const QString &key) { return {key, key, PT(379), true, false}; }
-KeyRow Hidden(const QString &key) { return {QString(), key, PT(380), true, false}; }
+// The row's title shows the key's checksum while there is a key.
+QString ChecksumTitle(const QString &key)
+{
+    return PT(645).arg(CRC::KeyChecksum(key));
+}
+
+KeyRow NoKey() { return {QString(), QString(), QString(), false, true, QString()}; }
+KeyRow Shown(const QString &key) { return {key, key, PT(379), true, false, ChecksumTitle(key)}; }
+KeyRow Hidden(const QString &key) { return {QString(), key, PT(380), true, false, ChecksumTitle(key)}; }
 
 char *toString(const KeyRow &row)
 {
-    return QTest::toString(QStringLiteral("field '%1' key '%2' caption '%3' buttons %4 label %5")
+    return QTest::toString(QStringLiteral("field '%1' key '%2' caption '%3' buttons %4 label %5 title '%6'")
                                .arg(row.field, row.key, row.hideShowCaption)
                                .arg(row.smallButtonsVisible)
-                               .arg(row.noKeyLabelVisible));
+                               .arg(row.noKeyLabelVisible)
+                               .arg(row.checksumTitle));
 }
 
 const QString kKey = QStringLiteral("Wir treffen uns am Fluss");
@@ -230,6 +241,74 @@ private slots:
             QCOMPARE(RowOf(*w), Shown(kKey));
         }
         QCOMPARE(w->focusWidget(), w->cmdQuickKey);
+    }
+
+    void checksumInPlainView_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+
+    // Once a key is set the row shows its four-digit checksum, in the
+    // language of the window, across a change of language, until the key is
+    // cleared; the tooltips of the commands carry it with one space.
+    void checksumInPlainView()
+    {
+        QFETCH(int, language);
+        auto w = f.start(language);
+        QVERIFY(w);
+        QCOMPARE(w->Frame5->title(), QString());
+        MainWindowFixture::enterKey(*w, kKey);
+        const QString checksum = QString::number(CRC::KeyChecksum(kKey));
+        QCOMPARE(checksum.size(), 4);
+        QCOMPARE(w->Frame5->title(), PT(645).arg(checksum));
+        QVERIFY(w->Frame5->title().endsWith(checksum));
+        QVERIFY(w->Frame5->isVisible());
+        w->Clock_Timer();
+        QCOMPARE(w->cmdEncryptMessage->toolTip(), PT(136).trimmed() + QLatin1Char(' ') + checksum);
+        QVERIFY(!w->cmdEncryptMessage->toolTip().contains(QLatin1String("  ")));
+
+        w->cboLanguage->setCurrentIndex(1 - language);
+        QCOMPARE(Language::intLanguage, 1 - language);
+        QCOMPARE(w->Frame5->title(), PT(645).arg(checksum));
+
+        f.services->messageBox.answers.enqueue(Button::Yes);
+        QTest::mouseClick(w->cmdClearQuickKey, Qt::LeftButton);
+        QCOMPARE(w->Frame5->title(), QString());
+        w->Clock_Timer();
+        QCOMPARE(w->Frame5->title(), QString());
+        QCOMPARE(w->cmdEncryptMessage->toolTip(), QString());
+    }
+
+    // A key to encrypt with is typed twice, one to decrypt with once.
+    void dialogAsksTwiceOnlyToEncrypt()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        MainWindowFixture::enterKey(*w, kKey);
+        QCOMPARE(w->KeyDialog()->blnConfirmKey, true);
+        QCOMPARE(RowOf(*w), Shown(kKey));
+        // Two keys that differ are not taken.
+        frmKeyboardWithDisplay *dialog = w->KeyDialog();
+        bool yesShown = true;
+        QTimer::singleShot(0, dialog, [dialog, &yesShown] {
+            MainWindowFixture::typeText(dialog->txbKey, kOtherKey);
+            MainWindowFixture::typeText(dialog->txbKeyAgain, kOtherKey + QStringLiteral("x"));
+            yesShown = dialog->cmdYes->isVisible();
+            QTest::keyClick(dialog->txbKeyAgain, Qt::Key_Return);
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->cmdQuickKey, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!yesShown);
+        QCOMPARE(RowOf(*w), Shown(kKey));
+
+        QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        MainWindowFixture::enterKey(*w, kOtherKey);
+        QCOMPARE(dialog->blnConfirmKey, false);
+        QCOMPARE(RowOf(*w), Shown(kOtherKey));
     }
 
     // The focus goes to the button needed next: the key button without a

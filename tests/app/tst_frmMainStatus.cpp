@@ -138,8 +138,10 @@ private slots:
         const QString key = QStringLiteral("Straße nach İzmir, 9 Uhr");
         MainWindowFixture::enterKey(*w, key);
         w->Clock_Timer();
+        // One space between the words and the digits.
         const QString expected =
-            PT(136) + QLatin1Char(' ') + QString::number(CRC::KeyChecksum(key));
+            PT(136).trimmed() + QLatin1Char(' ') + QString::number(CRC::KeyChecksum(key));
+        QVERIFY(!expected.contains(QLatin1String("  ")));
         QCOMPARE(w->cmdEncryptMessage->toolTip(), expected);
         QCOMPARE(w->cmdDecryptMessage->toolTip(), expected);
         f.services->messageBox.answers.enqueue(Button::Yes);

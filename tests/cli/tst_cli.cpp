@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "engine/EncDecMsg2.h"
 #include "keys/CRC.h"
+#include "keys/SuggestedKey.h"
 #include "support/MessageTestSupport.h"
 #include "support/TestFiles.h"
 #include "text/Language.h"
@@ -50,6 +51,18 @@ struct Run {
 QString PT(int n)
 {
     return Language::ProgramText(n);
+}
+
+// A command an option belongs to, as typed.
+QString CommandFor(const cli::OptionSpec &spec)
+{
+    if (spec.commands & cli::ForEncrypt)
+        return QStringLiteral("encrypt");
+    if (spec.commands & cli::ForDecrypt)
+        return QStringLiteral("decrypt");
+    if (spec.commands & cli::ForChecksum)
+        return QStringLiteral("checksum");
+    return QStringLiteral("suggest-key");
 }
 
 // A pseudo-terminal that becomes the tool's controlling terminal (/dev/tty)
@@ -181,6 +194,11 @@ private slots:
     void binaryDataRefusesTheTerminal();
     void keyRules_data();
     void keyRules();
+    void suggestKey_data();
+    void suggestKey();
+    void suggestedKeysDiffer();
+    void weakKeyWarning_data();
+    void weakKeyWarning();
     void everyKeyLetterCounts_data();
     void everyKeyLetterCounts();
     void roundTripFromStandardInput_data();
@@ -382,13 +400,19 @@ void TstCli::usageErrors_data()
     row("- as the attachment", {"encrypt", "-o", "x.zip", "-a", "-"}, PT(485).arg("--attach"));
     row("- as the key file", {"checksum", "--key-file=-"}, PT(485).arg("--key-file"));
     row("- as the save folder", {"decrypt", "m.zip", "-d", "-"}, PT(485).arg("--save-dir"));
+    row("four words", {"suggest-key", "--words", "4"}, PT(655).arg(5).arg(8));
+    row("nine words", {"suggest-key", "--words=9"}, PT(655).arg(5).arg(8));
+    row("words not a number", {"suggest-key", "--words", "six"}, PT(655).arg(5).arg(8));
+    row("unknown language", {"suggest-key", "--language", "fr"}, PT(656));
+    row("key file for suggest-key", {"suggest-key", "-k", "key.txt"},
+        PT(474).arg("-k", "suggest-key"));
+    row("words for checksum", {"checksum", "--words", "6"}, PT(474).arg("--words", "checksum"));
     // Every option with a value, in each of its forms, without one or with
     // an empty one.
     for (const cli::OptionSpec &spec : cli::Options()) {
         if (!spec.value)
             continue;
-        const QString command =
-            spec.commands & cli::ForEncrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt");
+        const QString command = CommandFor(spec);
         QStringList names{QLatin1String(spec.longName)};
         if (spec.shortName)
             names << QStringLiteral("-") + QLatin1Char(spec.shortName);
@@ -461,8 +485,7 @@ void TstCli::valuesGoToTheirOwnMember()
     for (const cli::OptionSpec &spec : cli::Options()) {
         if (!spec.value)
             continue;
-        const QString command = spec.commands & cli::ForEncrypt ? QStringLiteral("encrypt")
-                                                                : QStringLiteral("decrypt");
+        const QString command = CommandFor(spec);
         const QString value = QStringLiteral("value of ") + QLatin1String(spec.longName);
         QStringList forms{QLatin1String(spec.longName) + QLatin1Char('=') + value};
         if (spec.shortName)
@@ -754,6 +777,102 @@ void TstCli::keyRules()
     const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, "text", key);
     QCOMPARE(e.code, code);
     QCOMPARE(QFileInfo::exists(out), code == 0);
+}
+
+void TstCli::suggestKey_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("german");
+    QTest::newRow("default") << QStringList{} << "C.UTF-8" << 6 << false;
+    QTest::newRow("five words") << QStringList{"--words", "5"} << "C.UTF-8" << 5 << false;
+    QTest::newRow("eight words") << QStringList{"--words=8"} << "C.UTF-8" << 8 << false;
+    QTest::newRow("German asked for") << QStringList{"--language", "de"} << "C.UTF-8" << 6 << true;
+    QTest::newRow("German environment") << QStringList{} << "de_DE.UTF-8" << 6 << true;
+    QTest::newRow("English asked for in a German environment")
+        << QStringList{"--language=en", "--words", "7"} << "de_DE.UTF-8" << 7 << false;
+}
+
+// A suggested key: the words asked for, each from the list of its language,
+// one space apart, a key the key rules accept and the strength warning
+// leaves alone.
+void TstCli::suggestKey()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, locale);
+    QFETCH(int, words);
+    QFETCH(bool, german);
+    const Run r = run(QStringList{QStringLiteral("suggest-key")} + args, QByteArray(), QByteArray(),
+                      [&locale](QProcess &process) {
+                          QProcessEnvironment env = process.processEnvironment();
+                          env.insert(QStringLiteral("LC_ALL"), locale);
+                          process.setProcessEnvironment(env);
+                      });
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QVERIFY(r.out.endsWith('\n'));
+    const QString key = QString::fromUtf8(r.out).chopped(1);
+    const QStringList drawn = key.split(QLatin1Char(' '));
+    QCOMPARE(drawn.size(), words);
+    const QStringList &list = SuggestedKey::Words(german ? SuggestedKey::WordList::German
+                                                         : SuggestedKey::WordList::English);
+    QCOMPARE(list.size(), 7776);
+    for (const QString &word : drawn)
+        QVERIFY2(list.contains(word), qPrintable(word));
+
+    const Run checksum = run({QStringLiteral("checksum")}, QByteArray(), r.out.chopped(1));
+    QCOMPARE(checksum.code, 0);
+    const QString out = path(QStringLiteral("suggested.zip"));
+    const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, "text",
+                      r.out.chopped(1));
+    QCOMPARE(e.code, 0);
+    QVERIFY2(e.err.isEmpty(), e.err.constData());
+}
+
+void TstCli::suggestedKeysDiffer()
+{
+    const Run first = run({QStringLiteral("suggest-key")}, QByteArray(), QByteArray());
+    const Run second = run({QStringLiteral("suggest-key")}, QByteArray(), QByteArray());
+    QCOMPARE(first.code, 0);
+    QCOMPARE(second.code, 0);
+    QVERIFY(first.out != second.out);
+}
+
+void TstCli::weakKeyWarning_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("reason");  // program text of the reason, 0 for no warning
+    QTest::newRow("one letter repeated") << QByteArray("aaaaaaaaaaaaaaaa") << 647;
+    QTest::newRow("a word twice") << QByteArray("passwordpassword") << 647;
+    QTest::newRow("a word twice, spaced and in capitals") << QByteArray("PASSWORD password") << 647;
+    QTest::newRow("digits in a row") << QByteArray("1234567890123456") << 648;
+    QTest::newRow("keyboard rows, known as passwords") << QByteArray("qwertyuiopasdfgh") << 649;
+    QTest::newRow("common words") << QByteArray("iloveyou12345678") << 649;
+    QTest::newRow("the alphabet") << QByteArray("abcdefghijklmnop") << 648;
+    QTest::newRow("four common words") << QByteArray("correct horse battery staple") << 0;
+    QTest::newRow("long random") << QByteArray("Caf8yc6OPWZ+7etEOHph53JE") << 0;
+}
+
+// A key that is easy to guess is warned about on standard error; the
+// message is made all the same, and the exit code does not change.
+void TstCli::weakKeyWarning()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(int, reason);
+    const QString out = path(QStringLiteral("warned.zip"));
+    const Run e = run({QStringLiteral("encrypt"), QStringLiteral("--out"), out}, "the plans", key);
+    QCOMPARE(e.code, 0);
+    const QString warning = reason == 0
+        ? QString()
+        : PT(646) + QLatin1Char(' ') + PT(reason) + QLatin1Char(' ') + PT(652) + QLatin1Char('\n')
+              + PT(658) + QLatin1Char('\n');
+    QCOMPARE(QString::fromUtf8(e.err), warning);
+    const Run d = run({QStringLiteral("decrypt"), out}, QByteArray(), key);
+    QCOMPARE(d.code, 0);
+    QCOMPARE(d.out, QByteArray("the plans"));
+    // Only a new key is judged: decryption says nothing about it.
+    QVERIFY2(d.err.isEmpty(), d.err.constData());
 }
 
 void TstCli::everyKeyLetterCounts_data()

@@ -4,9 +4,11 @@
 
 #include "engine/MessageWindow.h"
 #include "engine/RandomnessReport.h"
+#include "platform/EventTurningWait.h"
 
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Keeps what the engine hands to the randomness report.
@@ -38,6 +40,13 @@ public:
     QString key;
     QString status;
     int statusShown = 0;
+    QStringList statuses; // every status shown, in order
+    // Slow calls run on a worker thread, as in the main window; how many ran.
+    int slowCalls = 0;
+    // The user quits while slow call number stopAtSlowCall runs (0: never);
+    // stop says whether the run has been asked to stop.
+    int stopAtSlowCall = 0;
+    bool stop = false;
     bool encryptSelected = true;
     bool randomnessButton = true;
     int clearRMCalls = 0;
@@ -63,8 +72,16 @@ public:
     void showWorkingStatus(const QString &t) override
     {
         status = t;
+        statuses << t;
         ++statusShown;
     }
+    void runSlowCall(const std::function<void()> &call) override
+    {
+        platform::RunOffThread(call);
+        if (++slowCalls == stopAtSlowCall)
+            stop = true;
+    }
+    bool stopRequested() const override { return stop; }
     void clearStatus() override { status.clear(); }
     QString encryptButtonCaption() const override { return QStringLiteral("Encrypt-Title"); }
     QString decryptButtonCaption() const override { return QStringLiteral("Decrypt-Title"); }

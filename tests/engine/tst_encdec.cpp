@@ -101,6 +101,8 @@ private slots:
     void stagesOverwrittenBeforeTheyGo();
     void failureMidRun_data();
     void failureMidRun();
+    void stopMidRun_data();
+    void stopMidRun();
     void endlessInputIsReadOnlyAsFarAsTheLimit();
     void linkPlantedAfterClaimIsNotFollowed_data();
     void linkPlantedAfterClaimIsNotFollowed();
@@ -249,7 +251,9 @@ void TstEncDec::roundTrip()
         QVERIFY(report.text.endsWith(QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n')
                                      + PT(70) + QLatin1Char('\n') + PT(71)));
         QCOMPARE(window.text, expectedText);
-        QCOMPARE(window.statusShown, 1);
+        // The run's status, and while its cipher call derives the key, that.
+        QCOMPARE(window.statuses, (QStringList{WorkingStatus(84), WorkingStatus(DerivingKeyText),
+                                               WorkingStatus(84)}));
         QVERIFY(window.status.isEmpty());
         QCOMPARE(window.clearRMCalls, 1);
 
@@ -1455,6 +1459,111 @@ void TstEncDec::failureMidRun()
         if (path.startsWith(f.workRoot))
             QVERIFY2(!held, qPrintable(path));
     }
+    const QString scratch = m_files->filePath(QStringLiteral("unpacked"));
+    for (int i = 0; i < f.linked.size(); ++i)
+        QVERIFY2(!givesTheMessageAway(links + QLatin1Char('/') + QString::number(i), scratch),
+                 qPrintable(f.linked.at(i)));
+}
+
+// The user quits in the middle of a run, during one of its slow calls or
+// one of its waits: the run stops at the step's end without a word more,
+// leaves no output file, no work folder and nothing of the message in any
+// stage it made, and shows nothing of what it had decrypted.
+void TstEncDec::stopMidRun_data()
+{
+    QTest::addColumn<QString>("run");   // "encrypt" or "decrypt"
+    QTest::addColumn<int>("slowCall");  // the slow call during which the user quits; 0: none
+    QTest::addColumn<int>("wait");      // the wait during which the user quits; 0: none
+    QTest::addColumn<QStringList>("statuses"); // what the key field said, in order
+
+    const QString encrypting = WorkingStatus(84);
+    const QString decrypting = WorkingStatus(85);
+    const QString deriving = WorkingStatus(DerivingKeyText);
+    QTest::newRow("encrypt: wait after the plaintext stage's name")
+        << "encrypt" << 0 << 1 << QStringList{encrypting};
+    QTest::newRow("encrypt: wait after the compressed stage's name")
+        << "encrypt" << 0 << 2 << QStringList{encrypting};
+    QTest::newRow("encrypt: plaintext measurement") << "encrypt" << 1 << 0 << QStringList{encrypting};
+    QTest::newRow("encrypt: compression run") << "encrypt" << 3 << 0 << QStringList{encrypting};
+    QTest::newRow("encrypt: key derivation and cipher run")
+        << "encrypt" << 4 << 0 << QStringList{encrypting, deriving};
+    QTest::newRow("encrypt: ciphertext measurement")
+        << "encrypt" << 5 << 0 << QStringList{encrypting, deriving, encrypting};
+    QTest::newRow("decrypt: wait after the received stage's name")
+        << "decrypt" << 0 << 1 << QStringList{};
+    QTest::newRow("decrypt: wait after the deciphered stage's name")
+        << "decrypt" << 0 << 2 << QStringList{};
+    QTest::newRow("decrypt: key derivation and cipher run")
+        << "decrypt" << 1 << 0 << QStringList{deriving};
+    QTest::newRow("decrypt: wait after the decompressed stage's name")
+        << "decrypt" << 0 << 3 << QStringList{deriving, decrypting};
+    QTest::newRow("decrypt: decompression run")
+        << "decrypt" << 2 << 0 << QStringList{deriving, decrypting};
+    QTest::newRow("decrypt: digest check")
+        << "decrypt" << 3 << 0 << QStringList{deriving, decrypting};
+}
+
+void TstEncDec::stopMidRun()
+{
+    QFETCH(QString, run);
+    QFETCH(int, slowCall);
+    QFETCH(int, wait);
+    QFETCH(QStringList, statuses);
+
+    const bool decrypting = run == QLatin1String("decrypt");
+    const QString text = QString::fromLatin1(kStageMarker) + QStringLiteral(" in a message");
+    const QString attachment = m_files->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(testfiles::writeFile(attachment, QByteArray(kStageMarker) + " in the appended file"));
+    const QString chosen = m_files->filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    const QString out = chosen + QStringLiteral("/out.zip");
+    const QString input = m_files->filePath(QStringLiteral("in.zip"));
+    if (decrypting)
+        QCOMPARE(encryptTo(input, text, attachment), Outcome::Done);
+    const QString links = m_files->filePath(QStringLiteral("links"));
+    QVERIFY(QDir().mkpath(links));
+
+    // Every stage is linked under a second name as it is used, to show what
+    // its blocks still hold once the run has stopped.
+    MidRunFault &f = midRunFault();
+    f = MidRunFault();
+    f.workRoot = m_runtime.path() + QLatin1Char('/');
+    f.linkFolder = links;
+    FileProc::detail::SetFaultFunction(&failChosenCall);
+
+    fakes::FakeServices services;
+    TestWindow window;
+    window.stopAtSlowCall = slowCall;
+    services.sleep.during = [&window, &services, wait](int) {
+        if (services.sleep.calls.size() == wait)
+            window.stop = true;
+    };
+    Outcome result = Outcome::Done;
+    if (decrypting) {
+        window.folderAnswers.enqueue(chosen);
+        result = decrypt(input, window);
+    } else {
+        window.text = text;
+        window.files[0] = attachment;
+        window.key = kKey;
+        window.files[1] = out;
+        result = EncryptMessage(window);
+    }
+    FileProc::detail::SetFaultFunction(nullptr);
+
+    QVERIFY(window.stop);
+    QCOMPARE(result, Outcome::Stopped);
+    QVERIFY(!services.messageBox.unexpected);
+    QCOMPARE(services.messageBox.shown.size(), 0);
+    QCOMPARE(window.statuses, statuses);
+    if (decrypting) {
+        QVERIFY(window.text.isEmpty());
+        QCOMPARE(window.specifyFileCalls, QList<int>());
+    } else {
+        QCOMPARE(window.text, text);
+    }
+    QCOMPARE(QDir(chosen).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(workFoldersLeft(), QStringList());
     const QString scratch = m_files->filePath(QStringLiteral("unpacked"));
     for (int i = 0; i < f.linked.size(); ++i)
         QVERIFY2(!givesTheMessageAway(links + QLatin1Char('/') + QString::number(i), scratch),

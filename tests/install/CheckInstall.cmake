@@ -65,7 +65,8 @@ set(installed_copies
     "resources/sealpost.svg|${PREFIX}/${DATADIR}/icons/hicolor/scalable/apps/sealpost.svg"
     "resources/man/sealpost.1|${PREFIX}/${MANDIR}/man1/sealpost.1"
     "resources/man/sealpost-cli.1|${PREFIX}/${MANDIR}/man1/sealpost-cli.1"
-    "resources/bash-completion/sealpost-cli|${PREFIX}/${DATADIR}/bash-completion/completions/sealpost-cli")
+    "resources/bash-completion/sealpost-cli|${PREFIX}/${DATADIR}/bash-completion/completions/sealpost-cli"
+    "resources/copyright|${PREFIX}/${DATADIR}/doc/sealpost/copyright")
 foreach(pair ${installed_copies})
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
@@ -124,6 +125,14 @@ if(EXISTS "${bin}/sealpost-cli")
     run_cli("${bin}/sealpost-cli" --help)
     if(NOT rc EQUAL 0 OR NOT out MATCHES "checksum" OR NOT err STREQUAL "")
         fail("installed sealpost-cli --help: exit ${rc}, output '${out}', messages '${err}'")
+    endif()
+
+    # The word lists travel inside the program: the installed program
+    # suggests a key of six words.
+    run_cli("${bin}/sealpost-cli" suggest-key --language en)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "^[a-z-]+( [a-z-]+)( [a-z-]+)( [a-z-]+)( [a-z-]+)( [a-z-]+)\n$"
+       OR NOT err STREQUAL "")
+        fail("installed sealpost-cli suggest-key: exit ${rc}, output '${out}', messages '${err}'")
     endif()
 
     # Started through a link in another folder, it still reads the prefix's files.

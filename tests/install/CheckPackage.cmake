@@ -82,7 +82,7 @@ string(REPLACE ", " ";" depends "${value}")
 foreach(want "^libqt6widgets6( |$)" "^libqt6gui6( |$)" "^libqt6core6( |$)"
              "^libsodium[0-9]+( |$)" "^libzstd[0-9]+( |$)" "^libc6( |$)"
              "^libstdc\\+\\+6( |$)" "^fonts-liberation2( |$)" "^qt6-translations-l10n( |$)"
-             "^libqt6dbus6( |$)" "^xdg-utils( |$)")
+             "^libqt6dbus6( |$)" "^xdg-utils( |$)" "^libzxcvbn0( |$)")
     set(hit FALSE)
     foreach(item ${depends})
         if(item MATCHES "${want}")
@@ -121,6 +121,7 @@ set(want_files
     ./usr/bin/sealpost-cli
     ./usr/share/applications/sealpost.desktop
     ./usr/share/bash-completion/completions/sealpost-cli
+    ./usr/share/doc/sealpost/copyright
     ./usr/share/icons/hicolor/scalable/apps/sealpost.svg
     ./usr/share/man/man1/sealpost-cli.1
     ./usr/share/man/man1/sealpost.1
@@ -181,6 +182,16 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^[0-9]+\n$" OR NOT err STREQUAL "")
     fail("unpacked sealpost-cli checksum: exit ${rc}, output '${out}', messages '${err}'")
+endif()
+
+# The word lists travel inside the program: a suggested key from the package
+# is six words.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env
+                        "HOME=${WORK_DIR}/home" "XDG_CONFIG_HOME=${WORK_DIR}/config" LC_ALL=C.UTF-8
+                        "${root}/usr/bin/sealpost-cli" suggest-key --language de
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^[a-z]+( [a-z]+)( [a-z]+)( [a-z]+)( [a-z]+)( [a-z]+)\n$")
+    fail("unpacked sealpost-cli suggest-key: exit ${rc}, output '${out}', messages '${err}'")
 endif()
 
 # The packaged programs keep the hardening they were built with.

@@ -43,7 +43,12 @@ check() {
     fi
 }
 
-check "sealpost-cli " "--help --version -V -h checksum decrypt encrypt"
+check "sealpost-cli " "--help --version -V -h checksum decrypt encrypt suggest-key"
+check "sealpost-cli su" "suggest-key"
+check "sealpost-cli suggest-key --" "--help --language --words"
+check "sealpost-cli suggest-key --language " "de en"
+check "sealpost-cli suggest-key --language=d" "de"
+check "sealpost-cli suggest-key --words " "5 6 7 8"
 check "sealpost-cli de" "decrypt"
 check "sealpost-cli encrypt --" "--armor --attach --help --key-file --out --text-file"
 check "sealpost-cli encrypt -A -o " "inbox letter.txt note.zip outbox"

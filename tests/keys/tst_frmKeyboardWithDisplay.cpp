@@ -3,6 +3,8 @@
 // and where KeyboardWithDisplay puts the dialog.
 
 #include "keys/CRC.h"
+#include "keys/KeyStrength.h"
+#include "keys/SuggestedKey.h"
 #include "keys/frmKeyboardWithDisplay.h"
 #include "forms/Placement.h"
 #include "forms/Twips.h"
@@ -532,6 +534,171 @@ private slots:
         QCOMPARE(useWhenShown, false);
         QCOMPARE(stateWhenShown, expectedState(letters(20), 20));
         QCOMPARE(d.blnUseThisKey, false);
+    }
+
+    // --- A new key, typed twice ------------------------------------------
+
+    void typedTwice_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("acceptable");
+        QTest::addColumn<QString>("advice");
+
+        const QString key = QStringLiteral("correct horse battery staple");
+        QTest::newRow("the same") << key << key << true << PT(642);
+        QTest::newRow("the same after normalisation")
+            << key << QStringLiteral("  CorrectHorse  BATTERY staple") << true << PT(642);
+        QTest::newRow("one letter differs")
+            << key << QStringLiteral("correct horse battery stable") << false << PT(641);
+        QTest::newRow("second shorter") << key << QStringLiteral("correct horse") << false << PT(641);
+        QTest::newRow("second empty") << key << QString() << false << PT(654);
+        QTest::newRow("second only spaces") << key << QStringLiteral("   ") << false << PT(654);
+        QTest::newRow("first too short, both the same")
+            << QStringLiteral("abc") << QStringLiteral("abc") << false << QString();
+        QTest::newRow("weak, the same") << QStringLiteral("passwordpassword")
+                                        << QStringLiteral("password password") << true
+                                        << PT(642) + QLatin1Char(' ') + PT(646) + QLatin1Char(' ')
+                                               + PT(647) + QLatin1Char(' ') + PT(652);
+    }
+
+    // Yes only for two fields with the same key, and the advice line says
+    // why while the user types; two keys that differ are never taken.
+    void typedTwice()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, acceptable);
+        QFETCH(QString, advice);
+
+        QWidget mainWindow;
+        mainWindow.resize(760, 500);
+        QPushButton randomness(&mainWindow);
+        frmKeyboardWithDisplay d(&mainWindow);
+        d.blnConfirmKey = true;
+        bool yesShown = false;
+        bool cancelShown = false;
+        QString adviceShown;
+        bool openAfterEnter = false;
+        run(d, &mainWindow, &randomness, [&] {
+            QVERIFY(d.txbKeyAgain->isVisible() && d.lblKeyAgain->isVisible());
+            type(d.txbKey, first);
+            QTest::keyClick(d.txbKey, Qt::Key_Tab);
+            QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.txbKeyAgain));
+            type(d.txbKeyAgain, second);
+            yesShown = d.cmdYes->isVisible();
+            cancelShown = d.cmdCancel->isVisible();
+            adviceShown = d.lblKeyAdvice->text();
+            // Neither Enter nor a click behind the dialog's back takes two
+            // keys that differ.
+            QTest::keyClick(d.txbKeyAgain, Qt::Key_Return);
+            if (d.isVisible())
+                d.cmdYes_Click();
+            openAfterEnter = d.isVisible();
+            if (d.isVisible())
+                QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        });
+        QCOMPARE(yesShown, acceptable);
+        QCOMPARE(cancelShown, !acceptable);
+        QCOMPARE(adviceShown, advice);
+        QCOMPARE(openAfterEnter, !acceptable);
+        QCOMPARE(d.blnUseThisKey, acceptable);
+        if (acceptable)
+            QCOMPARE(d.txbKey->text(), first.simplified());
+        // The second field keeps nothing once the dialog is closed.
+        QCOMPARE(d.txbKeyAgain->text(), QString());
+    }
+
+    // A key to decrypt with is typed once: one field, no suggestion, no
+    // advice, and the dialog keeps its height.
+    void decryptModeHasOneField()
+    {
+        frmKeyboardWithDisplay one;
+        one.show();
+        frmKeyboardWithDisplay two;
+        two.blnConfirmKey = true;
+        two.show();
+        for (QWidget *w : std::initializer_list<QWidget *>{one.txbKeyAgain, one.lblKeyAgain,
+                                                          one.cmdSuggestKey, one.lblKeyAdvice})
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        for (QWidget *w : std::initializer_list<QWidget *>{two.txbKeyAgain, two.lblKeyAgain,
+                                                          two.cmdSuggestKey, two.lblKeyAdvice})
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        QVERIFY(two.height() > one.height());
+        type(one.txbKey, QStringLiteral("passwordpassword"));
+        QCOMPARE(shownState(one), expectedState(QStringLiteral("passwordpassword"), 16));
+        // The rows of the two-field dialog do not overlap.
+        QVERIFY(two.txbKeyAgain->geometry().top() > two.txbKey->geometry().bottom());
+        QVERIFY(two.lblChecksumIs->geometry().top() > two.txbKeyAgain->geometry().bottom());
+        QVERIFY(two.lblKeyAdvice->geometry().top() > two.cmdYes->geometry().bottom());
+        QVERIFY(two.lblKeyAdvice->geometry().bottom() < two.height());
+    }
+
+    void fieldsLabelledForAssistiveTechnology_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+
+    void fieldsLabelledForAssistiveTechnology()
+    {
+        QFETCH(int, language);
+        Language::intLanguage = language;
+        frmKeyboardWithDisplay d;
+        d.blnConfirmKey = true;
+        d.show();
+        QCOMPARE(d.lblKeyAgain->text(), textIn(language, 640));
+        QCOMPARE(d.lblKeyAgain->buddy(), static_cast<QWidget *>(d.txbKeyAgain));
+        QCOMPARE(d.lblEntertheKey->buddy(), static_cast<QWidget *>(d.txbKey));
+        QCOMPARE(d.txbKeyAgain->accessibleName(), textIn(language, 653));
+        QCOMPARE(d.cmdSuggestKey->text(), textIn(language, 643));
+        QVERIFY(d.txbKeyAgain->accessibleName() != d.txbKey->accessibleName());
+        QCOMPARE(d.txbKeyAgain->maxLength(), 64);
+    }
+
+    void suggestFillsBothFields_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+
+    // Six words of the current language in both fields, in clear; a key the
+    // rules accept and the strength warning leaves alone; a new one each
+    // time.
+    void suggestFillsBothFields()
+    {
+        QFETCH(int, language);
+        Language::intLanguage = language;
+        const QStringList &list = SuggestedKey::Words(language == 1 ? SuggestedKey::WordList::German
+                                                                    : SuggestedKey::WordList::English);
+        QCOMPARE(list.size(), 7776);
+
+        frmKeyboardWithDisplay d;
+        d.blnConfirmKey = true;
+        d.show();
+        QStringList suggested;
+        for (int press = 0; press < 2; ++press) {
+            QTest::mouseClick(d.cmdSuggestKey, Qt::LeftButton);
+            const QString key = d.txbKey->text();
+            QCOMPARE(d.txbKeyAgain->text(), key);
+            QCOMPARE(d.txbKey->echoMode(), QLineEdit::Normal);
+            QCOMPARE(d.txbKeyAgain->echoMode(), QLineEdit::Normal);
+            const QStringList words = key.split(QLatin1Char(' '));
+            QCOMPARE(words.size(), 6);
+            for (const QString &word : words)
+                QVERIFY2(list.contains(word), qPrintable(word));
+            QVERIFY(d.KeyLengthIsValid());
+            QVERIFY(d.cmdYes->isVisible());
+            QVERIFY(!KeyStrength::IsWeak(key));
+            QCOMPARE(d.lblKeyAdvice->text(), textIn(language, 642) + QLatin1Char(' ') + textIn(language, 644));
+            suggested << key;
+        }
+        QVERIFY(suggested.at(0) != suggested.at(1));
+        // Changed by hand, it is no longer the suggestion.
+        type(d.txbKey, QStringLiteral("x"));
+        QCOMPARE(d.lblKeyAdvice->text(), textIn(language, 641));
     }
 
     void placedUnderMainWindow_data()

@@ -1,14 +1,18 @@
 // The window system's services when no window program has installed its own:
 // what a run without a display gets, and how install() falls back.
 
+#include "platform/EventTurningWait.h"
 #include "platform/Services.h"
 #include "support/FakeServices.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTemporaryFile>
 #include <QtTest>
 
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using platform::Button;
@@ -55,6 +59,9 @@ private slots:
     void shellOpenFindsNoProgram();
     void mailAndFileManagerAreMissing();
     void sleepWaits();
+    void waitsTurnEventsOnlyDuringARun_data();
+    void waitsTurnEventsOnlyDuringARun();
+    void slowCallRunsOffThisThread();
     void installFallsBackToTheDefaults();
     void installedDefaultsOutliveInstall();
 };
@@ -180,6 +187,65 @@ void TestServices::sleepWaits()
     platform::sleepMs(0);
     platform::sleepMs(-5);
     QVERIFY(timer.elapsed() < 50);
+}
+
+// A wait lets this thread's events run only while a run asks for it, and
+// only on the application's thread; it always lasts as long as asked.
+void TestServices::waitsTurnEventsOnlyDuringARun_data()
+{
+    QTest::addColumn<bool>("duringARun");
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<bool>("eventsRun");
+    QTest::newRow("outside a run") << false << false << false;
+    QTest::newRow("during a run") << true << false << true;
+    QTest::newRow("during a run, on another thread") << true << true << false;
+}
+
+void TestServices::waitsTurnEventsOnlyDuringARun()
+{
+    QFETCH(bool, duringARun);
+    QFETCH(bool, onWorker);
+    QFETCH(bool, eventsRun);
+    std::optional<platform::WaitsTurnEvents> run;
+    if (duringARun)
+        run.emplace();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    QElapsedTimer timer;
+    timer.start();
+    if (onWorker)
+        std::thread([] { platform::sleepMs(60); }).join();
+    else
+        platform::sleepMs(60);
+    QVERIFY2(timer.elapsed() >= 59, QByteArray::number(timer.elapsed()).constData());
+    QCOMPARE(ran, eventsRun);
+    QCoreApplication::processEvents();
+    QVERIFY(ran);
+}
+
+// A slow call runs on another thread while this one's events run, and its
+// result comes back; off the application's thread it runs in place.
+void TestServices::slowCallRunsOffThisThread()
+{
+    const auto here = std::this_thread::get_id();
+    std::thread::id ranOn;
+    QSemaphore eventRan;
+    QTimer::singleShot(0, [&eventRan] { eventRan.release(); });
+    bool sawEvent = false;
+    platform::RunOffThread([&] {
+        ranOn = std::this_thread::get_id();
+        // Goes on only once the waiting thread has handled its event.
+        sawEvent = eventRan.tryAcquire(1, 10000);
+    });
+    QVERIFY(ranOn != here);
+    QVERIFY(sawEvent);
+
+    std::thread::id worker;
+    std::thread([&] {
+        worker = std::this_thread::get_id();
+        platform::RunOffThread([&] { ranOn = std::this_thread::get_id(); });
+    }).join();
+    QVERIFY(ranOn == worker);
 }
 
 void TestServices::installFallsBackToTheDefaults()

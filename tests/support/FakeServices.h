@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace fakes {
 
 struct ShownBox {
@@ -83,8 +85,15 @@ public:
 class FakeSleep final : public platform::SleepService {
 public:
     QList<int> calls;
+    // Called during each wait, with its length; what a person does meanwhile.
+    std::function<void(int)> during;
 
-    void sleep(int milliseconds) override { calls << milliseconds; }
+    void sleep(int milliseconds) override
+    {
+        calls << milliseconds;
+        if (during)
+            during(milliseconds);
+    }
 };
 
 class FakeMail final : public platform::MailService {

@@ -72,6 +72,8 @@ QByteArray outcomeName(Outcome outcome)
         return "file error";
     case Outcome::Failed:
         return "failed";
+    case Outcome::Stopped:
+        return "stopped";
     }
     return "?";
 }

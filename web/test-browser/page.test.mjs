@@ -215,6 +215,75 @@ test("a key outside the rules is refused before any work", { skip }, async () =>
     assert.match(await page.textContent("#problem-text"), /16 to 64 significant characters/);
 });
 
+test("the checksum shows only for a key of 16 to 64 significant characters, before that the count", { skip }, async () => {
+    await showMode("decrypt");
+    const cases = [
+        ["", ""],
+        ["abc", "3 characters (at least 16 needed)"],
+        ["  x  ", "1 character (at least 16 needed)"],
+        ["abcde fghij klmno", "15 characters (at least 16 needed)"],
+        ["abcde fghij klmnop", `Key checksum: ${cli(["checksum"], { key: "abcde fghij klmnop" }).stdout.toString().trim()}`],
+        ["k".repeat(65), "The key must have 16 to 64 significant characters; spaces and line breaks do not count."],
+    ];
+    for (const [key, shown] of cases) {
+        await page.fill("#decrypt-key", key);
+        assert.equal(await page.textContent("#decrypt-key-checksum"), shown, JSON.stringify(key));
+    }
+    await page.fill("#decrypt-key", "");
+});
+
+test("with the second key field empty, the key is asked for again", { skip }, async () => {
+    await showMode("encrypt");
+    await page.fill("#answer", "An answer.");
+    await page.fill("#encrypt-key", KEY);
+    await page.click("#encrypt-run");
+    assert.equal(await page.textContent("#problem-text"), "Type the key a second time in the field below.");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "encrypt-key-again");
+    await page.fill("#encrypt-key-again", KEY + "x");
+    await page.click("#encrypt-run");
+    assert.equal(await page.textContent("#problem-text"), "The two keys differ. Nothing was encrypted.");
+    assert.equal(await page.isHidden("#encrypt-result"), true);
+});
+
+// Weak keys are warned about and still used; a suggested key and a long
+// random one are not warned about.
+const strengthCases = [
+    ["passwordpassword", "it repeats characters or a part of itself."],
+    ["aaaaaaaaaaaaaaaa", "it repeats characters or a part of itself."],
+    ["abcdefghijklmnop", "it follows a sequence or a row of the keyboard."],
+    ["iloveyou12345678", "it is made of common words or passwords."],
+    ["suggested en", null],
+    ["suggested de", null],
+    ["Caf8yc6OPWZ+7etEOHph53JE", null],
+];
+for (const [given, reason] of strengthCases) {
+    test(`strength of ${given}: ${reason ?? "no warning"}`, { skip }, async () => {
+        const key = given.startsWith("suggested ")
+            ? cli(["suggest-key", "--language", given.slice(10)]).stdout.toString().trim() : given;
+        await showMode("encrypt");
+        await page.fill("#answer", "Strength.");
+        await page.fill("#encrypt-key", key);
+        if (reason === null) {
+            assert.equal(await page.isHidden("#encrypt-key-strength"), true);
+        } else {
+            assert.equal(await page.isVisible("#encrypt-key-strength"), true);
+            assert.equal(await page.textContent("#encrypt-key-strength"),
+                `This key is easy to guess: ${reason} A suggested key of six words is much harder to guess.`);
+        }
+        // The warning never stops the message, nor changes it.
+        await page.fill("#encrypt-key-again", key);
+        await page.click("#encrypt-run");
+        await page.waitForSelector("#encrypt-result:not([hidden])", { timeout: 60000 });
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#encrypt-save")]);
+        const saved = path.join(folder, "strength.zip");
+        fs.copyFileSync(await download.path(), saved);
+        const read = cli(["decrypt", saved], { key });
+        assert.equal(read.status, Exit.DONE, read.stderr.toString());
+        assert.equal(read.stdout.toString(), "Strength.");
+        fs.rmSync(saved);
+    });
+}
+
 test("the page speaks German", { skip }, async () => {
     await page.selectOption("#language", "de");
     assert.equal(await page.getAttribute("html", "lang"), "de");

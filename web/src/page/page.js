@@ -3,6 +3,7 @@
 import { encodeArmored } from "../format/armor.js";
 import { keyChecksum, normalizeKey } from "../format/key.js";
 import { MAX_APPENDED_FILE_BYTES, MAX_ARMORED_TEXT_SIZE, MAX_KEY_CHARACTERS, MIN_KEY_CHARACTERS } from "../format/limits.js";
+import { weakness } from "./strength.js";
 
 // number -> [English, German], filled in at build time from slp.dat.
 const TEXTS = __PROGRAM_TEXTS__;
@@ -103,9 +104,41 @@ function checkedKey(id) {
     return key;
 }
 
+// Below a key field, as in the key dialog: the checksum once the key has
+// enough significant characters, else their count, so that no one compares
+// the checksum of a key that cannot be used. Nothing while the field is empty.
 function showChecksum(id) {
     const key = $(id).value;
-    $(`${id}-checksum`).textContent = normalizeKey(key) ? t(136) + keyChecksum(key) : "";
+    const count = normalizeKey(key).length;
+    let shown = "";
+    if (count >= MIN_KEY_CHARACTERS && count <= MAX_KEY_CHARACTERS)
+        shown = t(136) + keyChecksum(key);
+    else if (count > MAX_KEY_CHARACTERS)
+        shown = t(411);
+    else if (count === 1)
+        shown = `1 ${t(102)}`;
+    else if (count > 1)
+        shown = `${count} ${t(103)}`;
+    $(`${id}-checksum`).textContent = shown;
+    if (id === "encrypt-key")
+        showStrength();
+}
+
+// A new key that follows the rules but is easy to guess is warned about.
+function showStrength() {
+    const key = $("encrypt-key").value;
+    const count = normalizeKey(key).length;
+    const reason = count >= MIN_KEY_CHARACTERS && count <= MAX_KEY_CHARACTERS ? weakness(key) : null;
+    const reasons = {
+        repeated: () => t(647),
+        sequence: () => t(648),
+        common: () => t(649),
+        date: () => t(650),
+        short: () => t(651),
+    };
+    const warning = $("encrypt-key-strength");
+    warning.textContent = reason ? `${t(646)} ${reasons[reason]()} ${t(652)}` : "";
+    warning.hidden = !reason;
 }
 
 function clearKeys() {
@@ -245,6 +278,12 @@ async function encrypt() {
     const key = checkedKey("encrypt-key");
     if (key === null)
         return;
+    // A second field left empty is asked for, not taken for a different key.
+    if (!normalizeKey($("encrypt-key-again").value)) {
+        showProblem([t(654)]);
+        $("encrypt-key-again").focus();
+        return;
+    }
     if (normalizeKey(key) !== normalizeKey($("encrypt-key-again").value)) {
         showProblem([t(482)]);
         return;
