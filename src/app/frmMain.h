@@ -5,6 +5,7 @@
 // reads and writes it through EncDecMsg2::MessageWindow.
 
 #include "engine/MessageWindow.h"
+#include "platform/Services.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -80,6 +81,7 @@ public:
     QPushButton *cmdEncryptMessage = nullptr;
     QPushButton *cmdDecryptMessage = nullptr;
     QPushButton *cmdViewCiphertext = nullptr;
+    QPushButton *cmdGivePage = nullptr;
     QPushButton *cmdHelp = nullptr;
     QPushButton *cmdQuit = nullptr;
     QLabel *lblTarrowSystems = nullptr;
@@ -208,6 +210,14 @@ public:
 
     // Help, the publisher's web site and quitting.
     void cmdHelp_Click();
+    // Gives the browser page to a correspondent: by e-mail with a subject
+    // and body that say what it is, or as a copy saved where the user says.
+    void cmdGivePage_Click();
+    // The installed browser page (sealpost.html), found as the program's
+    // data files are; empty when this installation has none. Tests may
+    // point it elsewhere.
+    static QString InstalledBrowserPage();
+    std::function<QString()> BrowserPagePath = &frmMain::InstalledBrowserPage;
     void cmdHelp_KeyUp(int keyCode);
     void lblTarrowSystems_Click();
     void cmdQuit_Click();
@@ -256,6 +266,13 @@ private:
     bool AcceptMessageFile(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
+    // Hands `draft` to the mail program; true when it took it. When the
+    // correspondent will see the attachment under another name than the
+    // file's, says so in a box titled `title`.
+    bool ComposeMail(const QString &title, const platform::MailDraft &draft);
+    // The subject and body of the mail that carries an encrypted message,
+    // in the current language; empty when the settings turn them off.
+    platform::MailDraft MessageMailDraft(const QString &file) const;
     // Shows the file in the file manager; where none answers, says where it is.
     void ShowInFolder(const QString &title, const QString &path);
     // Puts the armored form of the message file at `outputPath` on the

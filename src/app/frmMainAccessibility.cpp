@@ -42,7 +42,7 @@ void frmMain::SetTabOrder()
         cmdLoadSaveTextbox[1], cmdClearTextbox, cmdQuickKey, txbQuickKey, cmdHideShowQuickKey,
         cmdClearQuickKey, cmdSpecifyFile[0], txbFile[0], cmdClearFile[0], cmdSpecifyFile[1],
         txbFile[1], cmdClearFile[1], cmdEncryptMessage, cmdViewCiphertext, cmdDecryptMessage,
-        cmdHelp, cmdQuit, lblTarrowSystems};
+        cmdGivePage, cmdHelp, cmdQuit, lblTarrowSystems};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

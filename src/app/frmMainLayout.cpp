@@ -144,6 +144,9 @@ void frmMain::BuildControls()
     cmdViewCiphertext = MakeButton(Frame2, QStringLiteral("cmdViewCiphertext"),
                                    QStringLiteral("View plaintext/ciphertext randomness"));
     Place(cmdViewCiphertext, 5880, 240, 4770, 330);
+    cmdGivePage = MakeButton(Frame2, QStringLiteral("cmdGivePage"),
+                             QStringLiteral("Page for your correspondent"));
+    Place(cmdGivePage, 5880, 600, 2635, 360);
     cmdHelp = MakeButton(Frame2, QStringLiteral("cmdHelp"), QStringLiteral("Help"));
     Place(cmdHelp, 8590, 600, 990, 360);
     cmdQuit = MakeButton(Frame2, QStringLiteral("cmdQuit"), QStringLiteral("Quit"));
@@ -194,6 +197,7 @@ void frmMain::ConnectControls()
     connect(cmdClearTextbox, &QPushButton::clicked, this, [this] { cmdClearTextbox_Click(); });
     connect(cmdEnlargeTextbox, &QPushButton::clicked, this, [this] { cmdEnlargeTextbox_Click(); });
     connect(cmdViewCiphertext, &QPushButton::clicked, this, [this] { cmdViewCiphertext_Click(); });
+    connect(cmdGivePage, &QPushButton::clicked, this, [this] { cmdGivePage_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     connect(cmdQuit, &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
     for (int index = 0; index < 2; ++index) {

@@ -1,13 +1,16 @@
 // The closing reports of a run, with what the user may do next with its file:
-// after an encryption, hand the encrypted file to the mail program, copy it
-// as text for the mail body or show it in the file manager; after a
-// decryption that saved an appended file, show that file. OK stays the
-// default button of every report.
+// after an encryption, hand the encrypted file to the mail program (with a
+// subject and body that say what it carries, unless the settings turn them
+// off), copy it as text for the mail body, show it in the file manager or
+// give the browser page to the correspondent; after a decryption that saved
+// an appended file, show that file. OK stays the default button of every
+// report.
 
 #include "app/frmMain.h"
 
 #include "app/frmMainDesign.h"
 #include "platform/Services.h"
+#include "text/Settings.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -19,7 +22,7 @@ using namespace frmMainDesign;
 namespace {
 
 // The buttons a report may offer beside OK.
-enum class ReportAction { SendByMail, CopyAsText, ShowInFolder };
+enum class ReportAction { SendByMail, CopyAsText, ShowInFolder, GivePage };
 
 QString Caption(ReportAction action)
 {
@@ -27,6 +30,7 @@ QString Caption(ReportAction action)
     case ReportAction::SendByMail: return PT(580);
     case ReportAction::CopyAsText: return PT(560);
     case ReportAction::ShowInFolder: return PT(581);
+    case ReportAction::GivePage: return PT(624);
     }
     return QString();
 }
@@ -57,7 +61,7 @@ void frmMain::showEncryptionReport(const QString &title, const QString &text,
 {
     m_encryptedFile = QFileInfo(outputPath).absoluteFilePath();
     QList<ReportAction> actions{ReportAction::SendByMail, ReportAction::CopyAsText,
-                                ReportAction::ShowInFolder};
+                                ReportAction::ShowInFolder, ReportAction::GivePage};
     QString mailNote;
     QString copyNote;
     for (;;) {
@@ -70,7 +74,7 @@ void frmMain::showEncryptionReport(const QString &title, const QString &text,
             return;
         switch (*action) {
         case ReportAction::SendByMail:
-            if (platform::services().mail->attach(m_encryptedFile) == platform::Launch::Started)
+            if (ComposeMail(title, MessageMailDraft(m_encryptedFile)))
                 return;
             mailNote = PT(582) + QLatin1Char('\n') + m_encryptedFile;
             actions.removeAll(ReportAction::SendByMail);
@@ -87,8 +91,40 @@ void frmMain::showEncryptionReport(const QString &title, const QString &text,
         case ReportAction::ShowInFolder:
             ShowInFolder(title, m_encryptedFile);
             return;
+        case ReportAction::GivePage:
+            // The report comes back: the message itself is still to be sent.
+            cmdGivePage_Click();
+            break;
         }
     }
+}
+
+// What the correspondent reads beside the attachment: what it is and how to
+// open it, in the current language. Nothing about the key, its checksum or
+// the plaintext's file name.
+platform::MailDraft frmMain::MessageMailDraft(const QString &file) const
+{
+    platform::MailDraft draft;
+    draft.file = file;
+    if (Settings::MailText()) {
+        draft.subject = PT(620);
+        draft.body = PT(621) + QLatin1Char('\n') + PT(622);
+    }
+    return draft;
+}
+
+bool frmMain::ComposeMail(const QString &title, const platform::MailDraft &draft)
+{
+    const platform::MailHandOff handOff = platform::services().mail->compose(draft);
+    if (handOff.launch != platform::Launch::Started)
+        return false;
+    // Told only when the hand-off renamed the file, not when a link led
+    // it to a file of another name.
+    const QString resolved = QFileInfo(draft.file).canonicalFilePath();
+    const QString own = QFileInfo(resolved.isEmpty() ? draft.file : resolved).fileName();
+    if (!handOff.attachedName.isEmpty() && handOff.attachedName != own)
+        platform::messageBox(this, title, PT(623) + QLatin1Char('\n') + handOff.attachedName);
+    return true;
 }
 
 void frmMain::showDecryptionReport(const QString &title, const QString &text,

@@ -210,6 +210,7 @@ void frmMain::SetLanguageDependentProgramText()
     // 9.
     cmdEncryptMessage->setText(PT(24));
     cmdDecryptMessage->setText(PT(25));
+    cmdGivePage->setText(PT(624));
     cmdHelp->setText(PT(28));
     cmdQuit->setText(PT(36));
     // 10.

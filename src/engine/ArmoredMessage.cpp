@@ -172,18 +172,6 @@ Decoded Decode(QByteArrayView text, qint64 maxBytes)
     return decoded;
 }
 
-bool StartsWithBlock(QByteArrayView text)
-{
-    Lines lines(text);
-    QByteArrayView raw;
-    while (lines.next(raw)) {
-        const Line line = ReadLine(raw);
-        if (!line.content.isEmpty())
-            return line.content == QByteArrayView(BeginLine);
-    }
-    return false;
-}
-
 bool HoldsBlock(QByteArrayView text)
 {
     // Each place the BEGIN text appears is checked for a line around it of

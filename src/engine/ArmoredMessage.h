@@ -63,11 +63,6 @@ struct Decoded {
 // The same, bounded by the largest message file.
 [[nodiscard]] Decoded Decode(QByteArrayView text);
 
-// Whether the text starts, after white space (blank lines included) and
-// reply quoting, with the BEGIN line: how a received file is known to be
-// armored rather than the message file itself.
-[[nodiscard]] bool StartsWithBlock(QByteArrayView text);
-
 // Whether any line of the text reads as the BEGIN line (after white space
 // and quoting), as Decode finds it: how a received file is told to hold an
 // armored block, with text before it or not, rather than be the message

@@ -109,11 +109,33 @@ Launch StartProgram(const QString &program, const QStringList &arguments, int wa
     return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? Launch::Started : Launch::Failed;
 }
 
-Launch XdgMail::attach(const QString &file)
+MailHandOff XdgMail::compose(const MailDraft &draft)
 {
-    // A full path: never taken for an option, whatever the name.
-    return StartProgram(QStringLiteral("xdg-email"),
-                        {QStringLiteral("--attach"), QFileInfo(file).absoluteFilePath()});
+    MailHandOff handOff;
+    // A full path: never taken for an option, whatever the name. A path the
+    // hand-off would mangle goes as a copy under a safe name.
+    const QString attachment = m_attachments.pathFor(QFileInfo(draft.file).absoluteFilePath());
+    if (attachment.isEmpty()) {
+        handOff.launch = Launch::Failed;
+        return handOff;
+    }
+    // The name the mail program shows is that of the file the path leads to.
+    const QString resolved = QFileInfo(attachment).canonicalFilePath();
+    handOff.attachedName = QFileInfo(resolved.isEmpty() ? attachment : resolved).fileName();
+    // The texts are UTF-8 whatever the locale says.
+    QStringList arguments{QStringLiteral("--utf8")};
+    if (!draft.subject.isEmpty())
+        arguments << QStringLiteral("--subject") << draft.subject;
+    if (!draft.body.isEmpty())
+        arguments << QStringLiteral("--body") << draft.body;
+    arguments << QStringLiteral("--attach") << attachment;
+    handOff.launch = StartProgram(QStringLiteral("xdg-email"), arguments);
+    return handOff;
+}
+
+void XdgMail::removeHandedOverFiles()
+{
+    m_attachments.removeAll();
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 // outlives this program; and with a bounded wait for its answer, so that a
 // program that hangs never holds up the window.
 
+#include "platform/MailAttachment.h"
 #include "platform/Services.h"
 
 #include <QString>
@@ -25,11 +26,22 @@ inline constexpr int ProgramAnswerWaitMs = 3000;
 [[nodiscard]] Launch StartProgram(const QString &program, const QStringList &arguments,
                                   int waitMs = ProgramAnswerWaitMs);
 
-// The user's mail program through the desktop's "xdg-email --attach FILE"
-// (Debian package xdg-utils), the file given by its full path.
+// The user's mail program through the desktop's
+// "xdg-email --utf8 [--subject S] [--body B] --attach FILE" (Debian package
+// xdg-utils), the file given by its full path. A file whose path the
+// hand-off would mangle is attached as a copy with a safe name, in a
+// private folder removed with this object (at the end of the program) or by
+// removeHandedOverFiles().
 class XdgMail final : public MailService {
 public:
-    Launch attach(const QString &file) override;
+    MailHandOff compose(const MailDraft &draft) override;
+    void removeHandedOverFiles() override;
+
+    // The private folder of the copies; empty while there is none.
+    QString attachmentFolder() const { return m_attachments.folder(); }
+
+private:
+    MailAttachmentFolder m_attachments;
 };
 
 } // namespace platform

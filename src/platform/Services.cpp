@@ -82,7 +82,7 @@ public:
 
 class NoMail final : public MailService {
 public:
-    Launch attach(const QString &) override { return Launch::Missing; }
+    MailHandOff compose(const MailDraft &) override { return {}; }
 };
 
 class NoFileManager final : public FileManagerService {

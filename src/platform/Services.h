@@ -112,12 +112,31 @@ enum class Launch {
     Failed,   // the program answered with a failure, or could not be started
 };
 
+// A new mail for the user's mail program: a file attached, and a subject
+// and body that the user sees there and may change (empty: none given).
+struct MailDraft {
+    QString file;     // full path
+    QString subject;
+    QString body;
+};
+
+// How handing a draft to the mail program went, and the file name the
+// correspondent will see: the file's own name, or the safe name of the copy
+// handed over in its place (see XdgMail).
+struct MailHandOff {
+    Launch launch = Launch::Missing;
+    QString attachedName;
+};
+
 class MailService {
 public:
     virtual ~MailService() = default;
-    // Opens the user's mail program with a new message that has `file` (a
-    // full path) attached. Returns without waiting for the user.
-    virtual Launch attach(const QString &file) = 0;
+    // Opens the user's mail program with a new message made from `draft`.
+    // Returns without waiting for the user.
+    virtual MailHandOff compose(const MailDraft &draft) = 0;
+    // Removes what the hand-offs left for the mail program to read; called
+    // when the program ends. A service that leaves nothing has nothing to do.
+    virtual void removeHandedOverFiles() {}
 };
 
 class FileManagerService {

@@ -119,7 +119,7 @@ private slots:
               "txbQuickKey", "cmdHideShowQuickKey", "cmdClearQuickKey", "lblNoKeySpecified",
               "Frame0", "cmdSpecifyFile_0", "txbFile_0", "cmdClearFile_0", "Frame1",
               "cmdSpecifyFile_1", "lblAppendedFile", "txbFile_1", "cmdClearFile_1", "Frame2",
-              "cmdEncryptMessage", "cmdDecryptMessage", "cmdViewCiphertext", "cmdHelp",
+              "cmdEncryptMessage", "cmdDecryptMessage", "cmdViewCiphertext", "cmdGivePage", "cmdHelp",
               "cmdQuit", "lblTarrowSystems", "Clock"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
@@ -313,7 +313,7 @@ private slots:
             {"cmdLoadSaveTextbox_1", 9}, {"cmdEnlargeTextbox", 10}, {"cmdQuickKey", 110},
             {"cmdClearQuickKey", 6}, {"cmdClearFile_0", 6}, {"cmdClearFile_1", 6},
             {"cmdSpecifyFile_0", 14}, {"cmdSpecifyFile_1", 15}, {"lblAppendedFile", 17},
-            {"cmdEncryptMessage", 24}, {"cmdDecryptMessage", 25}, {"cmdHelp", 28},
+            {"cmdEncryptMessage", 24}, {"cmdDecryptMessage", 25}, {"cmdGivePage", 624}, {"cmdHelp", 28},
             {"cmdQuit", 36}, {"lblNoKeySpecified", 382}};
         for (const auto &[control, text] : captions)
             QTest::newRow(control) << QString::fromLatin1(control) << text;

@@ -346,7 +346,7 @@ private slots:
         const fakes::ShownBox report = shown.first();
         QCOMPARE(report.title, w->cmdEncryptMessage->text());
         QCOMPARE(report.defaultButton, Button::Ok);
-        QCOMPARE(report.actions, (QStringList{PT(580), PT(560), PT(581)}));
+        QCOMPARE(report.actions, (QStringList{PT(580), PT(560), PT(581), PT(624)}));
         QCOMPARE(m_services->mail.files, QStringList(mailed, out));
         QCOMPARE(m_services->fileManager.files, QStringList(shownInFolder, out));
         if (mailed && mail != platform::Launch::Started) {
@@ -354,7 +354,7 @@ private slots:
             QCOMPARE(shown[1].title, report.title);
             QCOMPARE(shown[1].text, report.text + QStringLiteral("\n\n") + PT(582)
                                         + QLatin1Char('\n') + out);
-            QCOMPARE(shown[1].actions, (QStringList{PT(560), PT(581)}));
+            QCOMPARE(shown[1].actions, (QStringList{PT(560), PT(581), PT(624)}));
             QCOMPARE(shown[1].defaultButton, Button::Ok);
         }
         if (!fileManager) {

@@ -152,7 +152,7 @@ private slots:
         const fakes::ShownBox &report = shown[1];
         QCOMPARE(report.title, w->cmdEncryptMessage->text());
         // Beside sending by e-mail and showing in the folder.
-        QCOMPARE(report.actions, (QStringList{PT(580), PT(560), PT(581)}));
+        QCOMPARE(report.actions, (QStringList{PT(580), PT(560), PT(581), PT(624)}));
         QCOMPARE(report.defaultButton, Button::Ok);
         QVERIFY(report.text.startsWith(PT(146)));
         const QByteArray file = testfiles::readFile(out);
@@ -524,7 +524,7 @@ private slots:
                           QStringLiteral("Und zurück.").toUtf8(), kKey, code, out),
                  QProcess::NormalExit);
         QCOMPARE(code, 0);
-        QVERIFY(Armor::StartsWithBlock(out));
+        QVERIFY(out.startsWith(Armor::BeginLine));
         auto w = decryptWindow();
         QVERIFY(w);
         f.services->clipboard.content = QString::fromUtf8(out);

@@ -61,8 +61,6 @@ private slots:
     void sizeBound_data();
     void sizeBound();
     void junkPastTheBoundIsNotRead();
-    void startsWithBlock_data();
-    void startsWithBlock();
     void holdsBlock_data();
     void holdsBlock();
 };
@@ -245,27 +243,6 @@ void TstArmor::junkPastTheBoundIsNotRead()
     QCOMPARE(decoded.error, ArmorError::TooLarge);
     QCOMPARE(decoded.line, linesToBound + 2); // the BEGIN line, then one line past the bound
     QVERIFY(decoded.bytes.isEmpty());
-}
-
-void TstArmor::startsWithBlock_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("starts");
-
-    const QByteArray block = Armor::Encode(Payload(10));
-    QTest::newRow("block") << block << true;
-    QTest::newRow("blank lines and spaces first") << "\r\n \n\t" + block << true;
-    QTest::newRow("quoted, with quoted blank lines first") << ">\n> \n> " + block << true;
-    QTest::newRow("text first") << "Hello\n" + block << false;
-    QTest::newRow("message file bytes") << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) << false;
-    QTest::newRow("empty") << QByteArray() << false;
-}
-
-void TstArmor::startsWithBlock()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(bool, starts);
-    QCOMPARE(Armor::StartsWithBlock(text), starts);
 }
 
 // Whether a text holds a block is decided as Decode finds its BEGIN line:

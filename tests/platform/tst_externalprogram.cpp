@@ -4,6 +4,7 @@
 // A stand-in "xdg-email" on the PATH records the arguments it gets.
 
 #include "platform/ExternalProgram.h"
+#include "platform/MailAttachment.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -70,17 +71,16 @@ private slots:
     }
     void cleanupTestCase() { qputenv("PATH", savedPath); }
 
-    // The file reaches the mail program as one argument after --attach, by
-    // its full path (so a leading dash is no option), with every character
-    // as it is; shell syntax in a name runs nothing.
+    // A file whose path the hand-off passes on unchanged reaches the mail
+    // program as one argument after --attach, by its full path (so a
+    // leading dash is no option), with every character as it is; shell
+    // syntax in a name runs nothing.
     void fileNamesArriveWhole_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("spaces") << QStringLiteral("my letter  to you.zip");
-        QTest::newRow("quotes") << QStringLiteral("it's \"here\".zip");
+        QTest::newRow("spaces") << QStringLiteral("my letter to you.zip");
         QTest::newRow("leading dash") << QStringLiteral("--help.zip");
-        QTest::newRow("newline") << QStringLiteral("two\nlines.zip");
-        QTest::newRow("shell syntax") << QStringLiteral("a;touch pwned`touch pwned`$(touch pwned)|*&.zip");
+        QTest::newRow("shell syntax") << QStringLiteral("a;touch pwned$(touch pwned)|&.zip");
         QTest::newRow("non-Latin") << QStringLiteral("Gr\u00fc\u00dfe \u043f\u0438\u0441\u044c\u043c\u043e \u4fe1.zip");
     }
     void fileNamesArriveWhole()
@@ -90,12 +90,135 @@ private slots:
         QVERIFY(QDir::setCurrent(files.path()));
         QVERIFY(testfiles::writeFile(name, "PK"));
         platform::XdgMail mail;
-        const Launch result = mail.attach(name);
+        const platform::MailHandOff handOff = mail.compose({name, QString(), QString()});
         QDir::setCurrent(previous);
-        QCOMPARE(result, Launch::Started);
-        QCOMPARE(recorded(), (QStringList{QStringLiteral("--attach"), files.filePath(name)}));
+        QCOMPARE(handOff.launch, Launch::Started);
+        QCOMPARE(handOff.attachedName, name);
+        QCOMPARE(recorded(), (QStringList{QStringLiteral("--utf8"), QStringLiteral("--attach"),
+                                          files.filePath(name)}));
+        QVERIFY(mail.attachmentFolder().isEmpty());
         QVERIFY(!QFile::exists(files.filePath(QStringLiteral("pwned"))));
         QVERIFY(!QFile::exists(bin.filePath(QStringLiteral("pwned"))));
+    }
+
+    // The subject and body go as they are, line breaks and all, before the
+    // attachment; an empty one is left out.
+    void draftArrivesWhole_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("both") << QStringLiteral("Verschl\u00fcsselte Nachricht")
+                              << QStringLiteral("Line one, with 'quotes'.\nLine two & more.");
+        QTest::newRow("subject only") << QStringLiteral("Encrypted message") << QString();
+        QTest::newRow("neither") << QString() << QString();
+    }
+    void draftArrivesWhole()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        const QString file = files.filePath(QStringLiteral("message.zip"));
+        QVERIFY(testfiles::writeFile(file, "PK"));
+        platform::XdgMail mail;
+        QCOMPARE(mail.compose({file, subject, body}).launch, Launch::Started);
+        QStringList expected{QStringLiteral("--utf8")};
+        if (!subject.isEmpty())
+            expected << QStringLiteral("--subject") << subject;
+        if (!body.isEmpty())
+            expected << QStringLiteral("--body") << body;
+        expected << QStringLiteral("--attach") << file;
+        QCOMPARE(recorded(), expected);
+    }
+
+    // A name the hand-off would mangle goes as a copy (or hard link) with a
+    // safe name in a private folder: the path the mail program gets holds
+    // no quote, comma or line break, the bytes are the same, and the copy
+    // is gone once the hand-off's owner is (at the end of the program).
+    void manglingNamesGoAsSafeCopies_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("apostrophe and comma") << QStringLiteral("Ann's reply, final.zip")
+                                              << QStringLiteral("Ann_s reply_ final.zip");
+        QTest::newRow("comma only") << QStringLiteral("reply,final.zip") << QStringLiteral("reply_final.zip");
+        QTest::newRow("newline") << QStringLiteral("two\nlines.zip") << QStringLiteral("two_lines.zip");
+        QTest::newRow("double quotes") << QStringLiteral("it is \"here\".zip")
+                                       << QStringLiteral("it is _here_.zip");
+        QTest::newRow("backslash and wildcards") << QStringLiteral("a\\b*[1]?.zip")
+                                                 << QStringLiteral("a_b__1__.zip");
+        QTest::newRow("two spaces, a tab") << QStringLiteral("a  b\tc.zip") << QStringLiteral("a_ b_c.zip");
+        QTest::newRow("direction override") << QStringLiteral("photo\u202Egnp.zip")
+                                            << QStringLiteral("photo_gnp.zip");
+        QTest::newRow("added recipient") << QStringLiteral("x',to='evil@example.org.zip")
+                                         << QStringLiteral("x__to=_evil@example.org.zip");
+    }
+    void manglingNamesGoAsSafeCopies()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        const QString file = files.filePath(name);
+        const QByteArray bytes = QByteArray("PK\x03\x04") + QByteArray(70000, '\x7f');
+        QVERIFY(testfiles::writeFile(file, bytes));
+        QString folder;
+        QString attached;
+        {
+            platform::XdgMail mail;
+            const platform::MailHandOff handOff = mail.compose({file, QString(), QString()});
+            QCOMPARE(handOff.launch, Launch::Started);
+            QCOMPARE(handOff.attachedName, safe);
+            const QStringList arguments = recorded();
+            QCOMPARE(arguments.size(), 3);
+            QCOMPARE(arguments.at(1), QStringLiteral("--attach"));
+            attached = arguments.at(2);
+            QVERIFY(platform::PathSurvivesMailHandOff(attached));
+            for (const QChar c : {u'\'', u'"', u',', u'\n'})
+                QVERIFY(!attached.contains(c));
+            QCOMPARE(QFileInfo(attached).fileName(), safe);
+            QCOMPARE(testfiles::readFile(attached), bytes);
+            folder = mail.attachmentFolder();
+            QVERIFY(attached.startsWith(QFileInfo(folder).canonicalFilePath() + QLatin1Char('/')));
+            QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                     QFileDevice::Permissions());
+            // A second hand-off of the same name meets no earlier copy.
+            QVERIFY(mail.compose({file, QString(), QString()}).launch == Launch::Started);
+            QVERIFY(recorded().at(2) != attached);
+            QVERIFY(QFile::exists(attached));
+        }
+        QVERIFY(!QFile::exists(attached));
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(testfiles::readFile(file), bytes);
+    }
+
+    // The hand-off resolves links: a safe link to a file with a mangling
+    // name goes as a copy named after the file it leads to.
+    void linkToManglingNameGoesAsCopy()
+    {
+        const QString file = files.filePath(QStringLiteral("Ann's reply, final.zip"));
+        QVERIFY(testfiles::writeFile(file, "PK\x03\x04 linked"));
+        const QString link = files.filePath(QStringLiteral("latest.zip"));
+        QVERIFY(QFile::link(file, link));
+        platform::XdgMail mail;
+        const platform::MailHandOff handOff = mail.compose({link, QString(), QString()});
+        QCOMPARE(handOff.attachedName, QStringLiteral("Ann_s reply_ final.zip"));
+        const QString attached = recorded().last();
+        QVERIFY(platform::PathSurvivesMailHandOff(attached));
+        QVERIFY(!QFileInfo(attached).isSymLink());
+        QCOMPARE(testfiles::readFile(attached), QByteArray("PK\x03\x04 linked"));
+    }
+
+    // A folder of the path that the hand-off would mangle counts as much as
+    // the name: the file goes as a copy under its own name.
+    void manglingFolderGoesAsCopy()
+    {
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("Ann's files")));
+        const QString file = files.filePath(QStringLiteral("Ann's files/message.zip"));
+        QVERIFY(testfiles::writeFile(file, "PK"));
+        platform::XdgMail mail;
+        const platform::MailHandOff handOff = mail.compose({file, QString(), QString()});
+        QCOMPARE(handOff.attachedName, QStringLiteral("message.zip"));
+        QVERIFY(platform::PathSurvivesMailHandOff(recorded().last()));
+        mail.removeHandedOverFiles();
+        QVERIFY(!QFile::exists(recorded().last()));
     }
 
     // How the helper ended decides the answer; a hang is waited for only as

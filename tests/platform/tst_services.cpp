@@ -172,7 +172,8 @@ void TestServices::shellOpenFindsNoProgram()
 void TestServices::mailAndFileManagerAreMissing()
 {
     const QString file = QCoreApplication::applicationFilePath();
-    QCOMPARE(platform::services().mail->attach(file), platform::Launch::Missing);
+    QCOMPARE(platform::services().mail->compose({file, QStringLiteral("s"), QStringLiteral("b")}).launch,
+             platform::Launch::Missing);
     QVERIFY(!platform::services().fileManager->showFile(file));
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Services.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -97,13 +98,15 @@ public:
 
 class FakeMail final : public platform::MailService {
 public:
-    QStringList files; // every file handed over, one entry each
+    QStringList files;                 // every file handed over, one entry each
+    QList<platform::MailDraft> drafts; // every draft, whole
     platform::Launch result = platform::Launch::Started;
 
-    platform::Launch attach(const QString &file) override
+    platform::MailHandOff compose(const platform::MailDraft &draft) override
     {
-        files << file;
-        return result;
+        files << draft.file;
+        drafts << draft;
+        return {result, QFileInfo(draft.file).fileName()};
     }
 };
 

@@ -5,6 +5,7 @@
 #include "support/TestFiles.h"
 #include "text/Language.h"
 #include "text/Registry3.h"
+#include "text/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,36 @@ private slots:
     }
 
     void cleanup() { m_config.reset(); }
+
+    // The mail-text switch as a person writes it into the settings file,
+    // beside the language, in the form the help and the README give.
+    void mailTextAsWrittenByHand_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("no line: on") << QByteArray() << true;
+        QTest::newRow("0") << QByteArray("Sealpost\\SLP\\MailText=0\n") << false;
+        QTest::newRow("off, any case, spaces") << QByteArray("Sealpost\\SLP\\MailText = Off \n") << false;
+        QTest::newRow("no") << QByteArray("Sealpost\\SLP\\MailText=no\n") << false;
+        QTest::newRow("1") << QByteArray("Sealpost\\SLP\\MailText=1\n") << true;
+        QTest::newRow("empty: on") << QByteArray("Sealpost\\SLP\\MailText=\n") << true;
+        QTest::newRow("not understood: on") << QByteArray("Sealpost\\SLP\\MailText=perhaps\n") << true;
+        QTest::newRow("another program's key") << QByteArray("Other\\SLP\\MailText=0\n") << true;
+    }
+    void mailTextAsWrittenByHand()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, on);
+        Language::strSettingsKey = QStringLiteral("SealpostApp\\Sealpost\\SLP");
+        QVERIFY(writeAll(settingsFile(), "[SealpostApp]\nSealpost\\SLP\\Language=DE\n" + line));
+        QCOMPARE(Settings::MailText(), on);
+        // Written by the program, it reads back the same and keeps the language.
+        QVERIFY(Settings::SetMailText(!on));
+        QCOMPARE(Settings::MailText(), !on);
+        QString language;
+        RegistryGetValue(HKEY_CURRENT_USER, Language::strSettingsKey, QStringLiteral("Language"), language);
+        QCOMPARE(language, QStringLiteral("DE"));
+    }
 
     void firstAndSecondRun()
     {

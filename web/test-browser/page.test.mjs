@@ -114,6 +114,24 @@ test("an armored block pasted with text around it is read", { skip }, async () =
     assert.ok(await page.isHidden("#decrypt-file"));
 });
 
+test("a mail saved as a text file, with a greeting before the block, is read as a chosen file", { skip }, async () => {
+    const text = "Saved from the mail program.";
+    const armored = encodeArmored(new Uint8Array(fs.readFileSync(cliMessage(text))));
+    const shapes = [
+        ["greeting.txt", `Hi Ann,\n\nhere it is:\n\n${armored}\n-- \nBob\n`],
+        ["reply-crlf.eml", "On Monday you wrote:\r\n" + armored.trimEnd().split("\n").map((l) => "> " + l).join("\r\n") + "\r\n> Bye\r\n"],
+    ];
+    for (const [name, content] of shapes) {
+        const file = path.join(folder, name);
+        fs.writeFileSync(file, content);
+        await showMode("decrypt");
+        await page.setInputFiles("#received", file);
+        await decryptIn(KEY);
+        assert.ok(await page.isHidden("#problem"), `${name}: ${await page.textContent("#problem-text")}`);
+        assert.equal(await page.inputValue("#decrypt-text"), text, name);
+    }
+});
+
 test("an answer written on the page is read by sealpost-cli, as a file and as text", { skip }, async () => {
     const data = randomBytes(5000);
     const attachment = path.join(folder, "Antwort Ж.txt");

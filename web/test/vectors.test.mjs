@@ -1,6 +1,8 @@
 // Every vector of the test-vector kit, read by the format module: the
 // outcome, the text's hash and the saved file's name and hash must be
-// exactly those the kit expects.
+// exactly those the kit expects. Every body goes in as the bytes of a chosen
+// file, which the reader tells apart by content; an armored body also goes
+// in as pasted text.
 import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -35,14 +37,18 @@ test("the kit is there", () => {
 for (const name of vectors) {
     test(name, async () => {
         const { fields, body } = parseVector(fs.readFileSync(path.join(kit, name)));
-        const input = fields.form === "armored" ? new TextDecoder().decode(body) : body;
-        const result = await readMessage(input, fields.key);
-        assert.equal(result.outcome, fields.expect, `${fields.about} (${result.detail || ""})`);
-        if (fields.expect !== "success")
-            return;
-        assert.equal(sha256(result.textField), fields["text-sha256"]);
-        assert.equal(result.fileName ?? undefined, fields["file-name"]);
-        if (fields["file-name"] !== undefined)
-            assert.equal(sha256(result.fileData), fields["file-sha256"]);
+        const inputs = [["as a file", body]];
+        if (fields.form === "armored")
+            inputs.push(["as pasted text", new TextDecoder().decode(body)]);
+        for (const [how, input] of inputs) {
+            const result = await readMessage(input, fields.key);
+            assert.equal(result.outcome, fields.expect, `${how}: ${fields.about} (${result.detail || ""})`);
+            if (fields.expect !== "success")
+                continue;
+            assert.equal(sha256(result.textField), fields["text-sha256"], how);
+            assert.equal(result.fileName ?? undefined, fields["file-name"], how);
+            if (fields["file-name"] !== undefined)
+                assert.equal(sha256(result.fileData), fields["file-sha256"], how);
+        }
     });
 }

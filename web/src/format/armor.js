@@ -195,13 +195,42 @@ function decodeBase64Strictly(kept, characters, beginNumber) {
     return out;
 }
 
-// Whether a text starts, after white space, blank lines and quoting, with
-// the BEGIN line: a received file that does is read as armored text.
-export function startsWithBlock(text) {
-    for (const raw of linesOf(asBytes(text))) {
-        const read = readLine(raw);
-        if (read.content.length > 0)
-            return sameBytes(read.content, BEGIN_BYTES);
+// Whether any line of a text (a string or bytes) reads as the BEGIN line,
+// after white space and quoting, as decodeArmored finds it: a received file
+// that holds one is read as armored text, with a greeting or anything else
+// before the block, and otherwise as the message file itself, whose bytes
+// after the decoy header are ciphertext. The program decides the same way.
+export function holdsBlock(text) {
+    const bytes = asBytes(text);
+    // Each place the BEGIN text appears is checked for a line around it of
+    // white space, quoting and a line end alone; those walks cover only such
+    // characters, none twice, so a text costs one search however long its
+    // lines.
+    for (let at = indexOfBytes(bytes, BEGIN_BYTES, 0); at >= 0; at = indexOfBytes(bytes, BEGIN_BYTES, at + 1)) {
+        let before = at;
+        while (before > 0 && (bytes[before - 1] === SPACE || bytes[before - 1] === TAB || bytes[before - 1] === QUOTE))
+            before -= 1;
+        let after = at + BEGIN_BYTES.length;
+        while (after < bytes.length && (bytes[after] === SPACE || bytes[after] === TAB))
+            after += 1;
+        if (after < bytes.length && bytes[after] === CR && (after + 1 === bytes.length || bytes[after + 1] === LF))
+            after += 1;
+        const lineStarts = before === 0 || bytes[before - 1] === LF;
+        const lineEnds = after === bytes.length || bytes[after] === LF;
+        if (lineStarts && lineEnds)
+            return true;
     }
     return false;
+}
+
+function indexOfBytes(bytes, pattern, from) {
+    const first = pattern[0];
+    for (let at = bytes.indexOf(first, from); at >= 0 && at + pattern.length <= bytes.length; at = bytes.indexOf(first, at + 1)) {
+        let i = 1;
+        while (i < pattern.length && bytes[at + i] === pattern[i])
+            i += 1;
+        if (i === pattern.length)
+            return at;
+    }
+    return -1;
 }

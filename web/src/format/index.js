@@ -2,7 +2,7 @@
 export { Outcome, MessageError } from "./outcome.js";
 export { readMessage, writeMessage, messageFileBytes, Refusal, RefusedError, Stage } from "./message.js";
 export { normalizeKey, significantLength, keyChecksum, cipherKeyBytes } from "./key.js";
-export { encodeArmored, decodeArmored, startsWithBlock, ArmorError, BEGIN_LINE, END_LINE } from "./armor.js";
+export { encodeArmored, decodeArmored, holdsBlock, ArmorError, BEGIN_LINE, END_LINE } from "./armor.js";
 export { safeReceivedFileName } from "./container.js";
 export { loadLibraries } from "./libs.js";
 export * as limits from "./limits.js";

@@ -1,6 +1,6 @@
 // A whole message: read a received message file (either form) and write
 // one, through the stages in the program's order.
-import { decodeArmored, encodeArmored, startsWithBlock } from "./armor.js";
+import { decodeArmored, encodeArmored, holdsBlock } from "./armor.js";
 import { decipher, encipher } from "./cipher.js";
 import { compress, decompress } from "./compression.js";
 import {
@@ -10,7 +10,7 @@ import {
 import { cipherStageOf, makeDecoyHeader } from "./decoy.js";
 import { cipherKeyBytes } from "./key.js";
 import { loadLibraries } from "./libs.js";
-import { MAX_APPENDED_FILE_BYTES, MAX_MESSAGE_FILE_SIZE, MAX_TEXT_BYTES } from "./limits.js";
+import { MAX_APPENDED_FILE_BYTES, MAX_ARMORED_TEXT_SIZE, MAX_MESSAGE_FILE_SIZE, MAX_TEXT_BYTES } from "./limits.js";
 import { MessageError, Outcome, notAMessage, wipe } from "./outcome.js";
 
 // Why a message could not be written; the page shows the program's text
@@ -50,11 +50,17 @@ function inStage(stage, step) {
     }
 }
 
-// The message file's bytes of a received file: armored text is decoded
-// first (told by its content, not its name).
+// The message file's bytes of a received file, decided by its content as
+// the program decides: a file in which any line reads as the BEGIN line
+// (after white space and quoting) is armored text, such as a mail saved with
+// a greeting before the block, and its first block is the message file;
+// anything else is the message file itself. Each form has its own bound.
 export function messageFileBytes(received) {
-    if (startsWithBlock(received))
+    if (holdsBlock(received)) {
+        if (received.length > MAX_ARMORED_TEXT_SIZE)
+            throw notAMessage("larger than the largest armored text");
         return decodeArmored(received);
+    }
     if (received.length > MAX_MESSAGE_FILE_SIZE)
         throw notAMessage("larger than the largest message file");
     return received;

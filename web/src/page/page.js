@@ -2,13 +2,14 @@
 // a Web Worker. Texts are the program's, in English and German.
 import { encodeArmored } from "../format/armor.js";
 import { keyChecksum, normalizeKey } from "../format/key.js";
-import { MAX_APPENDED_FILE_BYTES, MAX_KEY_CHARACTERS, MIN_KEY_CHARACTERS } from "../format/limits.js";
+import { MAX_APPENDED_FILE_BYTES, MAX_ARMORED_TEXT_SIZE, MAX_KEY_CHARACTERS, MIN_KEY_CHARACTERS } from "../format/limits.js";
 import { weakness } from "./strength.js";
 
 // number -> [English, German], filled in at build time from slp.dat.
 const TEXTS = __PROGRAM_TEXTS__;
-// Nothing larger can hold a message, even as quoted armored text.
-const MAX_RECEIVED_BYTES = 64 * 1024 * 1024;
+// Nothing larger can hold a message, even as quoted armored text: refused
+// unread, as the program does.
+const MAX_RECEIVED_BYTES = MAX_ARMORED_TEXT_SIZE;
 const ENCRYPTED_FILE_NAME = "message.zip";
 
 const $ = (id) => document.getElementById(id);
