@@ -9,6 +9,7 @@
 #include "forms/Look.h"
 #include "forms/TS_common.h"
 #include "platform/Services.h"
+#include "util/BuildInfo.h"
 #include "views/frmView.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,18 @@
 
 using namespace frmMainDesign;
 
+namespace {
+
+// Which build this is, as "sealpost --version" names it: the version and
+// the commit the program was built from.
+QString AboutLine()
+{
+    return PT(720).arg(QString::fromLatin1(BuildInfo::Version()),
+                       QString::fromLatin1(BuildInfo::Commit()));
+}
+
+} // namespace
+
 void frmMain::cmdHelp_Click()
 {
     // Without an online help there is nothing to choose: the help file at once.
@@ -31,8 +44,8 @@ void frmMain::cmdHelp_Click()
         ShowHelpFile();
         return;
     }
-    const QString body = PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + address
-        + QLatin1Char('\n') + PT(349);
+    const QString body = AboutLine() + QStringLiteral("\n\n") + PT(347) + QLatin1Char('\n')
+        + PT(348) + QLatin1Char('\n') + address + QLatin1Char('\n') + PT(349);
     if (platform::messageBox(this, PT(28), body, platform::Buttons::OkCancel,
                              platform::Icon::None, platform::Button::Ok)
         == platform::Button::Ok) {
@@ -149,7 +162,9 @@ void frmMain::ShowHelpFile()
         m_viewer->resize(main.width() * 4 / 5, main.height() * 4 / 5);
     }
     m_viewer->setWindowIcon(windowIcon());
-    m_viewer->setWindowTitle(PT(29) + QLatin1Char(' ') + PT(94));
+    // The help file may be all the help there is: its title names the build too.
+    m_viewer->setWindowTitle(PT(29) + QLatin1Char(' ') + PT(94) + QStringLiteral(" - ")
+                             + AboutLine());
     m_viewer->txbText1->setAccessibleName(m_viewer->windowTitle());
     m_viewer->ShowFile(frmView::HelpFilePath(Language::intLanguage));
 }
