@@ -97,12 +97,16 @@ deb="$(cd "$work/changed" && ls -- *.deb)"
 byte=$(od -An -tu1 -j2000 -N1 "$work/changed/$deb" | tr -d ' ')
 printf "\\$(printf %03o $(((byte + 1) % 256)))" |
     dd of="$work/changed/$deb" bs=1 seek=2000 conv=notrunc status=none
-if (cd "$work/changed" && sha256sum -c --quiet SHA256SUMS 2>/dev/null); then
+if (cd "$work/changed" && sha256sum -c --quiet SHA256SUMS >/dev/null 2>&1); then
     problem "sha256sum -c accepts a changed package"
+else
+    echo "a changed package fails sha256sum -c"
 fi
 (cd "$work/changed" && sha256sum -- "$deb" sealpost.html sealpost-*.tar.gz >SHA256SUMS)
 if (cd "$work/changed" && minisign -Vm SHA256SUMS -p "$work/key/test.pub" >/dev/null 2>&1); then
     problem "minisign -V accepts a checksum list that was changed after signing"
+else
+    echo "a checksum list changed to match it fails minisign -V"
 fi
 
 # The packaged command-line program names the commit.
