@@ -57,7 +57,8 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$out" ] || usage
 
-repo="$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)"
+repo="$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel 2>/dev/null)" ||
+    fail "a release is made from a git work tree (a clone), not from a source archive"
 out="$(realpath -m -- "$out")"
 
 # The output folder: new or empty, so that nothing of an earlier release is

@@ -78,6 +78,12 @@ echo "new" >"$clone/new-file.txt"
 expect 1 "new-file.txt" "$work/out"
 rm "$clone/new-file.txt"
 
+# A source archive, unpacked outside any work tree, has no commit to release.
+mkdir -p "$work/unpacked/scripts"
+cp "$release" "$work/unpacked/scripts/release.sh"
+release="$work/unpacked/scripts/release.sh"
+expect 1 "from a git work tree" "$work/out"
+
 # None of the refusals made the output folder.
 [ ! -e "$work/out" ] || {
     echo "FAILED: a refused release made its output folder"
