@@ -22,19 +22,19 @@
 
 #include <cstdlib>
 
-using namespace frmMainDesign;
-
 namespace {
 
 // Which build this is, as "sealpost --version" names it: the version and
 // the commit the program was built from.
 QString AboutLine()
 {
-    return PT(720).arg(QString::fromLatin1(BuildInfo::Version()),
-                       QString::fromLatin1(BuildInfo::Commit()));
+    return frmMainDesign::PT(720).arg(QString::fromLatin1(BuildInfo::Version()),
+                                      QString::fromLatin1(BuildInfo::Commit()));
 }
 
 } // namespace
+
+using namespace frmMainDesign;
 
 void frmMain::cmdHelp_Click()
 {
