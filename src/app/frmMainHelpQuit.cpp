@@ -3,13 +3,13 @@
 
 #include "app/frmMain.h"
 
+#include "app/AboutLine.h"
 #include "app/frmMainDesign.h"
 #include "app/weblink.h"
 #include "engine/WorkFolder.h"
 #include "forms/Look.h"
 #include "forms/TS_common.h"
 #include "platform/Services.h"
-#include "util/BuildInfo.h"
 #include "views/frmView.h"
 
 #include <QCloseEvent>
@@ -21,18 +21,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-
-namespace {
-
-// Which build this is, as "sealpost --version" names it: the version and
-// the commit the program was built from.
-QString AboutLine()
-{
-    return frmMainDesign::PT(720).arg(QString::fromLatin1(BuildInfo::Version()),
-                                      QString::fromLatin1(BuildInfo::Commit()));
-}
-
-} // namespace
 
 using namespace frmMainDesign;
 
