@@ -21,6 +21,7 @@ packages=(
     python3
     dpkg-dev binutils
     groff-base bash-completion
+    minisign  # signs a release and checks the signature (scripts/release.sh)
     nodejs chromium
 )
 if ! command -v npm >/dev/null 2>&1; then

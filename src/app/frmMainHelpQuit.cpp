@@ -3,6 +3,7 @@
 
 #include "app/frmMain.h"
 
+#include "app/AboutLine.h"
 #include "app/frmMainDesign.h"
 #include "app/weblink.h"
 #include "engine/EncDecMsg2.h"
@@ -35,8 +36,8 @@ void frmMain::cmdHelp_Click()
         ShowHelpFile();
         return;
     }
-    const QString body = PT(347) + QLatin1Char('\n') + PT(348) + QLatin1Char('\n') + address
-        + QLatin1Char('\n') + PT(349);
+    const QString body = AboutLine() + QStringLiteral("\n\n") + PT(347) + QLatin1Char('\n')
+        + PT(348) + QLatin1Char('\n') + address + QLatin1Char('\n') + PT(349);
     if (platform::messageBox(this, PT(28), body, platform::Buttons::OkCancel,
                              platform::Icon::None, platform::Button::Ok)
         == platform::Button::Ok) {
@@ -177,7 +178,9 @@ void frmMain::ShowHelpFile()
         m_viewer->resize(main.width() * 4 / 5, main.height() * 4 / 5);
     }
     m_viewer->setWindowIcon(windowIcon());
-    m_viewer->setWindowTitle(PT(29) + QLatin1Char(' ') + PT(94));
+    // The help file may be all the help there is: its title names the build too.
+    m_viewer->setWindowTitle(PT(29) + QLatin1Char(' ') + PT(94) + QStringLiteral(" - ")
+                             + AboutLine());
     m_viewer->txbText1->setAccessibleName(m_viewer->windowTitle());
     m_viewer->ShowFile(frmView::HelpFilePath(Language::intLanguage));
 }

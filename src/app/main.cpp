@@ -8,6 +8,7 @@
 #include "platform/ProcessHardening.h"
 #include "platform/QtServices.h"
 #include "text/Language.h"
+#include "util/BuildInfo.h"
 #include "util/StrProc.h"
 
 #include <QApplication>
@@ -76,7 +77,8 @@ int main(int argc, char *argv[])
     if (AsksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("sealpost"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(SEALPOST_VERSION));
+        // "--version" names the version and the commit of this build.
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::VersionAndCommit()));
         LoadTexts(true);
         QCommandLineParser parser;
         SetUp(parser);
@@ -87,7 +89,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sealpost"));
-    QApplication::setApplicationVersion(QStringLiteral(SEALPOST_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::VersionAndCommit()));
 
     // The window system's own options are gone from the arguments by now;
     // what is left must be ours: options, and the received message to open

@@ -25,6 +25,7 @@
 #include "keys/SuggestedKey.h"
 #include "platform/ProcessHardening.h"
 #include "text/Language.h"
+#include "util/BuildInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -697,8 +698,11 @@ int main(int argc, char *argv[])
         // report a failed write.
         if (Language::LoadProgramText(QStringLiteral("slp.dat")))
             Language::intLanguage = 0;
+        // The version names the commit of this build too.
         return WriteOrFail(line.help ? Usage().toUtf8()
-                                     : QByteArrayLiteral("sealpost-cli " SEALPOST_VERSION "\n"));
+                                     : QByteArray("sealpost-cli ")
+                                           .append(BuildInfo::VersionAndCommit())
+                                           .append('\n'));
     }
 
     // Program texts in the language the window was last used in.

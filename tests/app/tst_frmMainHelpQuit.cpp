@@ -9,6 +9,7 @@
 #include "engine/WorkFolder.h"
 #include "forms/TS_common.h"
 #include "support/TestFiles.h"
+#include "util/BuildInfo.h"
 #include "views/frmView.h"
 
 #include <QLabel>
@@ -21,6 +22,15 @@ namespace {
 QString PT(int number)
 {
     return Language::ProgramText(number);
+}
+
+// The help's About line: the version and commit that "--version" names.
+QString AboutLine(int language)
+{
+    return QStringLiteral("Sealpost %1 (%2 %3)")
+        .arg(QLatin1String(BuildInfo::Version()),
+             language ? QStringLiteral("Commit") : QStringLiteral("commit"),
+             QLatin1String(BuildInfo::Commit()));
 }
 
 } // namespace
@@ -140,8 +150,8 @@ private slots:
         const fakes::ShownBox box = f.services->messageBox.shown.first();
         QCOMPARE(box.title, PT(28));
         QCOMPARE(box.buttons, platform::Buttons::OkCancel);
-        QCOMPARE(box.text, PT(347) + QLatin1Char('\n') + PT(348) + QStringLiteral("\nhttps://help.test/\n")
-                               + PT(349));
+        QCOMPARE(box.text, AboutLine(0) + QStringLiteral("\n\n") + PT(347) + QLatin1Char('\n') + PT(348)
+                               + QStringLiteral("\nhttps://help.test/\n") + PT(349));
         QCOMPARE(f.services->shell.targets, QStringList{QStringLiteral("https://help.test/")});
         QVERIFY(!w->Viewer() || w->Viewer()->isHidden());
     }
@@ -189,7 +199,8 @@ private slots:
         frmView *viewer = w->Viewer();
         QVERIFY(viewer && viewer->isVisible());
         QVERIFY2(viewer->strFilename.endsWith(QLatin1Char('/') + file), qPrintable(viewer->strFilename));
-        QCOMPARE(viewer->windowTitle(), PT(29) + QLatin1Char(' ') + PT(94));
+        QCOMPARE(viewer->windowTitle(),
+                 PT(29) + QLatin1Char(' ') + PT(94) + QStringLiteral(" - ") + AboutLine(language));
         // The guide itself, not an error.
         QVERIFY(f.services->messageBox.shown.size() == 1);
         QVERIFY(viewer->txbText1->toPlainText().startsWith(

@@ -65,6 +65,41 @@ QString CommandFor(const cli::OptionSpec &spec)
     return QStringLiteral("suggest-key");
 }
 
+// The commit "--version" must name, asked of git now: the source folder's
+// HEAD when that folder is the top of a git work tree, else "unknown".
+QByteArray SourceCommit()
+{
+    const auto git = [](const QStringList &args) {
+        QProcess process;
+        process.start(QStringLiteral("git"),
+                      QStringList{QStringLiteral("-C"), QStringLiteral(SEALPOST_SOURCE_DIR)} + args);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0)
+            return QByteArray();
+        return process.readAllStandardOutput().trimmed();
+    };
+    const QByteArray top = git({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    if (top.isEmpty()
+        || QFileInfo(QString::fromUtf8(top)).canonicalFilePath()
+               != QFileInfo(QStringLiteral(SEALPOST_SOURCE_DIR)).canonicalFilePath())
+        return QByteArrayLiteral("unknown");
+    const QByteArray head = git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    return head.isEmpty() ? QByteArrayLiteral("unknown") : head;
+}
+
+// Whether `out` is the version line of `program`: its name, the project's
+// version and the commit of the source (marked "-dirty" when it was built
+// with changes not yet committed), on one line.
+bool IsVersionLine(const QByteArray &out, const QByteArray &program)
+{
+    const QByteArray commit = SourceCommit();
+    const QByteArray start = program + ' ' + SEALPOST_VERSION + " (commit " + commit;
+    if (!out.startsWith(start))
+        return false;
+    const QByteArray rest = out.mid(start.size());
+    return rest == ")\n" || (commit != "unknown" && rest == "-dirty)\n");
+}
+
 // A pseudo-terminal that becomes the tool's controlling terminal (/dev/tty)
 // and, when asked, its standard input or output as well; the test types on
 // it and reads what the terminal shows.
@@ -1631,36 +1666,33 @@ void TstCli::internalFailureExitsWithOne()
 void TstCli::versionAndHelp_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("expected"); // null: the usage
-    QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
-                               << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
-    QTest::newRow("-V") << QStringList{QStringLiteral("-V")}
-                        << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
-    QTest::newRow("checksum --version") << QStringList{"checksum", "--version"}
-                                        << QByteArray("sealpost-cli " SEALPOST_VERSION "\n");
-    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray();
-    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray();
+    QTest::addColumn<bool>("version"); // else the usage
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << true;
+    QTest::newRow("-V") << QStringList{QStringLiteral("-V")} << true;
+    QTest::newRow("checksum --version") << QStringList{"checksum", "--version"} << true;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << false;
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << false;
     QTest::newRow("encrypt -h") << QStringList{QStringLiteral("encrypt"), QStringLiteral("-h")}
-                                << QByteArray();
+                                << false;
     QTest::newRow("decrypt --in FILE --help")
         << QStringList{QStringLiteral("decrypt"), QStringLiteral("--in"), QStringLiteral("m.zip"),
                        QStringLiteral("--help")}
-        << QByteArray();
+        << false;
 }
 
 void TstCli::versionAndHelp()
 {
     QFETCH(QStringList, args);
-    QFETCH(QByteArray, expected);
+    QFETCH(bool, version);
     // No key is needed, and none is asked for.
     const Run r = run(args, QByteArray(), QByteArray());
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.isEmpty(), r.err.constData());
-    if (expected.isNull()) {
+    if (version) {
+        QVERIFY2(IsVersionLine(r.out, "sealpost-cli"), r.out.constData());
+    } else {
         QVERIFY(r.out.startsWith(PT(414).toUtf8() + '\n'));
         QVERIFY(r.out.contains("--version"));
-    } else {
-        QCOMPARE(r.out, expected);
     }
 }
 
@@ -1668,17 +1700,15 @@ void TstCli::windowProgramCommandLine_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QByteArray>("out");  // a piece of standard output
+    QTest::addColumn<QByteArray>("out");  // a piece of standard output; null: the version line
     QTest::addColumn<QByteArray>("err");  // the end of standard error
     QTest::newRow("--help") << QStringList{"--help"} << 0 << PT(487).toUtf8() << QByteArray();
     QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("--version") << QByteArray();
-    QTest::newRow("--version") << QStringList{"--version"} << 0
-                               << QByteArray("sealpost " SEALPOST_VERSION "\n") << QByteArray();
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << QByteArray("sealpost " SEALPOST_VERSION "\n")
-                        << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray() << QByteArray();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << QByteArray() << QByteArray();
     QTest::newRow("a file to open and an unknown option")
-        << QStringList{"note.zip", "--frobnicate"} << 2 << QByteArray() << PT(489).toUtf8() + '\n';
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray()
+        << QStringList{"note.zip", "--frobnicate"} << 2 << QByteArray("") << PT(489).toUtf8() + '\n';
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray("")
                                     << PT(489).toUtf8() + '\n';
 }
 
@@ -1707,7 +1737,10 @@ void TstCli::windowProgramCommandLine()
     QCOMPARE(process.exitCode(), code);
     const QByteArray shown = process.readAllStandardOutput();
     const QByteArray errors = process.readAllStandardError();
-    QVERIFY2(shown.contains(out), shown.constData());
+    if (out.isNull())
+        QVERIFY2(IsVersionLine(shown, "sealpost"), shown.constData());
+    else
+        QVERIFY2(shown.contains(out), shown.constData());
     QVERIFY2(errors.endsWith(err), errors.constData());
     if (code != 0)
         QVERIFY(shown.isEmpty());
