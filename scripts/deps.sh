@@ -8,7 +8,8 @@
 # Chromium (its tests drive Debian's browser headless); npm is asked for only
 # when no npm is there, since a Node.js package from elsewhere carries its own.
 # With --sanitizers it also installs clang and its sanitizer and libFuzzer
-# runtimes, for the sanitizer build and the fuzz targets.
+# runtimes, for the sanitizer build and the fuzz targets; with --debootstrap,
+# debootstrap for scripts/test-in-debian.sh (and nothing else it builds).
 set -euo pipefail
 
 packages=(
@@ -25,9 +26,16 @@ packages=(
 if ! command -v npm >/dev/null 2>&1; then
     packages+=(npm)
 fi
-if [ "${1:-}" = "--sanitizers" ]; then
-    packages+=(clang libclang-rt-dev)
-fi
+for option in "$@"; do
+    case "$option" in
+    --sanitizers) packages+=(clang libclang-rt-dev) ;;
+    --debootstrap) packages=(debootstrap) ;;
+    *)
+        echo "usage: $0 [--sanitizers | --debootstrap]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
