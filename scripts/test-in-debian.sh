@@ -3,6 +3,10 @@
 # system of its own made with debootstrap.
 #   scripts/test-in-debian.sh SUITE
 #                 builds and tests a clean export of the current commit there
+#   scripts/test-in-debian.sh SUITE --prepare
+#                 only makes the system and installs what the test command
+#                 needs (scripts/deps.sh inside), to be done while something
+#                 else runs
 #   scripts/test-in-debian.sh SUITE --package FILE.deb
 #                 installs that Debian package there, checks the installed
 #                 programs (a round trip on the command line, the window
@@ -20,7 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    echo "usage: $0 SUITE [--package FILE.deb]" >&2
+    echo "usage: $0 SUITE [--prepare | --package FILE.deb]" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
@@ -28,7 +32,10 @@ suite="$1"
 shift
 [[ "$suite" =~ ^[a-z]+$ ]] || usage
 package=""
-if [ $# -gt 0 ]; then
+prepare=""
+if [ "${1:-}" = "--prepare" ] && [ $# -eq 1 ]; then
+    prepare="--prepare"
+elif [ $# -gt 0 ]; then
     [ "$1" = "--package" ] && [ $# -eq 2 ] || usage
     package="$(realpath -e "$2")"
     [[ "$package" == *.deb ]] || usage
@@ -39,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
     # settings and the cache folder chosen.
     exec sudo --preserve-env=http_proxy,https_proxy,no_proxy,HTTP_PROXY,HTTPS_PROXY,NO_PROXY,all_proxy,ALL_PROXY,SEALPOST_DEBIAN_CACHE,SEALPOST_DEBIAN_MIRROR,CI \
         SEALPOST_DEBIAN_CACHE="${SEALPOST_DEBIAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sealpost-debian}" \
-        "$0" "$suite" ${package:+--package "$package"}
+        "$0" "$suite" $prepare ${package:+--package "$package"}
 fi
 
 scripts/deps.sh --debootstrap
@@ -151,8 +158,11 @@ if command -v npm >/dev/null 2>&1; then
         env+=("npm_config_${k//-/_}=$value")
     done
 fi
+# Run in the background and waited for, so that a signal to this script
+# ends the run at once (through the cleanup) instead of after it.
 inside() {
-    chroot "$root" /usr/bin/env -i "${env[@]}" "$@"
+    chroot "$root" /usr/bin/env -i "${env[@]}" "$@" &
+    wait $!
 }
 
 if [ -n "$package" ]; then
@@ -199,5 +209,10 @@ work="$root/root/sealpost"
 [ -e "$work" ] && remove_tree "$work"
 mkdir -p "$work"
 git archive --format=tar HEAD | tar -x -C "$work"
+if [ -n "$prepare" ]; then
+    echo "== installing what the test command needs on Debian $suite"
+    inside bash -c 'cd /root/sealpost && scripts/deps.sh'
+    exit 0
+fi
 echo "== the README's test command on Debian $suite ($(git rev-parse --short HEAD))"
 inside bash -c 'cd /root/sealpost && scripts/test.sh'
