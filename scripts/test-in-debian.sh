@@ -118,8 +118,12 @@ fi
 
 # The host's name service and proxy settings for apt (written anew each run,
 # so a proxy the host no longer uses is gone too).
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-cp -L /etc/hosts "$root/etc/hosts"
+# (Removed first: copied onto a symbolic link, they would land where it
+# points, on the host.)
+for f in /etc/resolv.conf /etc/hosts; do
+    rm -f "$root$f"
+    cp -L "$f" "$root$f"
+done
 apt_proxy="$root/etc/apt/apt.conf.d/80host-proxy"
 rm -f "$apt_proxy"
 apt-config dump | grep -E '^Acquire::[a-z]+::Proxy' >"$apt_proxy" || rm -f "$apt_proxy"
