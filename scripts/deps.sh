@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing Sealpost
 # need, and only those that are missing (groff-base and bash-completion for the
 # checks of the manual pages and the shell completion, desktop-file-utils for
-# the check of the menu entry, xdg-utils for "Send by e-mail"). Does nothing
+# the check of the menu entry, xdg-utils for "Send by e-mail", file for the
+# package's library dependencies, which cpack reads with it). Does nothing
 # when all are present.
 # The browser page needs Node.js with npm (to build it and run its tests) and
 # Chromium (its tests drive Debian's browser headless); npm is asked for only
@@ -19,7 +20,7 @@ packages=(
     fonts-liberation2 qt6-translations-l10n
     desktop-file-utils xdg-utils
     python3
-    dpkg-dev binutils
+    dpkg-dev binutils file
     groff-base bash-completion
     nodejs chromium
 )
