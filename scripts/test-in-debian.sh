@@ -187,7 +187,9 @@ if [ -n "$package" ]; then
         sealpost-cli decrypt note.zip -d out -k key >message.txt
         grep -q "See you at noon." message.txt
         cmp plan.bin out/plan.bin
-        man -w sealpost sealpost-cli >/dev/null
+        for page in sealpost sealpost-cli; do
+            test -s "/usr/share/man/man1/$page.1"
+        done
         # The window starts and stays up until it is ended.
         set +e
         QT_QPA_PLATFORM=xcb xvfb-run -a timeout 10 sealpost >window.log 2>&1
