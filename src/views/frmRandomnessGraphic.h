@@ -16,6 +16,7 @@ class QPushButton;
 // one white pixel; (0, 0) is the top left corner. The picture lives in a
 // QImage so that what is drawn can be read back.
 class RandomnessPlot final : public QWidget {
+    Q_OBJECT
 public:
     explicit RandomnessPlot(QWidget *parent = nullptr);
 

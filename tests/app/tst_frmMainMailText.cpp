@@ -406,8 +406,11 @@ private slots:
             f.services->clipboard.content = text;
             // The paste key works in the active window, as the main window
             // is again once the key dialog has closed.
-            QApplication::setActiveWindow(w.get());
-            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            // The main window counts as active already while the hidden
+            // dialog still is (it is the dialog's parent), so wait for the
+            // application's own active window.
+            w->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w.get()));
             QWidget *focus = how == QLatin1String("paste") ? static_cast<QWidget *>(w->txbFile[0])
                            : encryptMode                   ? static_cast<QWidget *>(w->txbText)
                                                            : w->cmdDecryptMessage;

@@ -76,10 +76,11 @@ if(NOT value MATCHES "^encrypts e-mail messages[^\n]*\n .*sealpost-cli")
     fail("Description: '${value}'")
 endif()
 # Every library the programs use, read from the programs, the fonts the
-# window asks for and the toolkit's translations for a German window.
+# window asks for and the toolkit's translations for a German window. (Debian
+# 13 names the core library libqt6core6t64.)
 field(Depends)
 string(REPLACE ", " ";" depends "${value}")
-foreach(want "^libqt6widgets6( |$)" "^libqt6gui6( |$)" "^libqt6core6( |$)"
+foreach(want "^libqt6widgets6( |$)" "^libqt6gui6( |$)" "^libqt6core6(t64)?( |$)"
              "^libsodium[0-9]+( |$)" "^libzstd[0-9]+( |$)" "^libc6( |$)"
              "^libstdc\\+\\+6( |$)" "^fonts-liberation2( |$)" "^qt6-translations-l10n( |$)"
              "^libqt6dbus6( |$)" "^xdg-utils( |$)" "^libzxcvbn0( |$)")

@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <atomic>
 #include <cerrno>
@@ -390,11 +391,17 @@ private slots:
         QVERIFY(testfiles::writeFile(file, "changed meanwhile"));
 
         // Another program becomes active (no window of ours is), then the
-        // viewer again.
-        QApplication::setActiveWindow(nullptr);
+        // viewer again. A bare QWindow stands for the other program: while
+        // it is active, the application has no active widget window.
+        QWindow otherProgram;
+        otherProgram.resize(100, 100);
+        otherProgram.show();
+        otherProgram.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&otherProgram));
         QVERIFY(!viewer.isActiveWindow());
-        QApplication::setActiveWindow(&viewer);
-        QVERIFY(viewer.isActiveWindow());
+        QVERIFY(!QApplication::activeWindow());
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
         QCoreApplication::processEvents();
         QCOMPARE(viewer.txbText1->toPlainText(), QStringLiteral("line one\nline two"));
         QCOMPARE(viewer.txbText1->textCursor().position(), place);
