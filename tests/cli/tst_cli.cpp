@@ -829,6 +829,20 @@ void TstCli::suggestKey_data()
         << QStringList{"--language=en", "--words", "7"} << "de_DE.UTF-8" << 7 << false;
 }
 
+// Standard error without the notice Qt (6.8 and later) prints when the
+// environment names a locale the system has not installed (a minimal Debian
+// has only C.UTF-8) and it falls back to C.UTF-8: that notice is the
+// system's, not the tool's.
+static QByteArray WithoutQtLocaleNotice(QByteArray err)
+{
+    const qsizetype start = err.indexOf("Detected locale \"");
+    const QByteArray last = "for more information.\n";
+    const qsizetype end = start < 0 ? -1 : err.indexOf(last, start);
+    if (end < 0)
+        return err;
+    return err.remove(start, end + last.size() - start);
+}
+
 // A suggested key: the words asked for, each from the list of its language,
 // one space apart, a key the key rules accept and the strength warning
 // leaves alone.
@@ -845,7 +859,7 @@ void TstCli::suggestKey()
                           process.setProcessEnvironment(env);
                       });
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QVERIFY2(WithoutQtLocaleNotice(r.err).isEmpty(), r.err.constData());
     QVERIFY(r.out.endsWith('\n'));
     const QString key = QString::fromUtf8(r.out).chopped(1);
     const QStringList drawn = key.split(QLatin1Char(' '));
