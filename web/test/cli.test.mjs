@@ -7,6 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { randomBytes } from "node:crypto";
 import { Exit, KEY, cli, cliPath, cliWritesArmor, scratchFolder } from "./cli-helpers.mjs";
+import { settled } from "./settled.mjs";
 import { Outcome, decodeArmored, encodeArmored, limits, readMessage, writeMessage } from "../src/format/index.js";
 
 const skip = cliPath ? false : "SEALPOST_CLI is not set";
@@ -123,7 +124,7 @@ test("wrong key, damage, a cost above the bound and junk are refused alike", { s
         { label: "eleven bytes", bytes: good.subarray(0, 11), outcome: Outcome.NOT_A_MESSAGE, exit: Exit.NOT_A_MESSAGE },
     ];
     for (const c of cases) {
-        const read = await readMessage(c.bytes, c.key ?? KEY);
+        const read = await settled(readMessage(c.bytes, c.key ?? KEY));
         if (c.outcome)
             assert.equal(read.outcome, c.outcome, c.label);
         else

@@ -6,6 +6,7 @@ import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { BEGIN_LINE, END_LINE, Outcome, encodeArmored, holdsBlock, limits, readMessage, writeMessage } from "../src/format/index.js";
+import { settled } from "./settled.mjs";
 
 const KEY = "a key of sixteen letters or more";
 const CHEAP = { ops: 1, mem: 8192 };
@@ -68,7 +69,7 @@ test("a saved mail whose block is refused, or one without a block, is not a mess
         ["a foreign line in the block", `Hello,\n${damagedLine}`],
         ["a greeting and no block", "Hello, I forgot the message.\n"],
     ]) {
-        const result = await readMessage(bytesOf(received), KEY);
+        const result = await settled(readMessage(bytesOf(received), KEY));
         assert.equal(result.outcome, Outcome.NOT_A_MESSAGE, label);
     }
 });
@@ -76,7 +77,7 @@ test("a saved mail whose block is refused, or one without a block, is not a mess
 test("a file with a block past the bound of armored text is refused unread", async () => {
     const file = new Uint8Array(limits.MAX_ARMORED_TEXT_SIZE + 1).fill(0x20);
     file.set(bytesOf(`Hello\n${BEGIN_LINE}\n`), 0);
-    const result = await readMessage(file, KEY);
+    const result = await settled(readMessage(file, KEY));
     assert.equal(result.outcome, Outcome.NOT_A_MESSAGE);
     assert.match(result.detail, /largest armored text/);
 });

@@ -11,6 +11,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { readMessage } from "../src/format/index.js";
+import { settled } from "./settled.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kit = process.env.SEALPOST_VECTORS_DIR || path.resolve(here, "../../tests/vectors");
@@ -41,10 +42,12 @@ for (const name of vectors) {
         if (fields.form === "armored")
             inputs.push(["as pasted text", new TextDecoder().decode(body)]);
         for (const [how, input] of inputs) {
-            const result = await readMessage(input, fields.key);
+            const result = await settled(readMessage(input, fields.key));
             assert.equal(result.outcome, fields.expect, `${how}: ${fields.about} (${result.detail || ""})`);
-            if (fields.expect !== "success")
+            if (fields.expect !== "success") {
+                assert.equal(result.text, undefined, `${how}: nothing is read from a refused message`);
                 continue;
+            }
             assert.equal(sha256(result.textField), fields["text-sha256"], how);
             assert.equal(result.fileName ?? undefined, fields["file-name"], how);
             if (fields["file-name"] !== undefined)

@@ -3,7 +3,7 @@
 // reader takes exactly what mail programs do to such a block (CR LF, white
 // space around lines, reply quoting) and refuses everything else.
 import { MAX_MESSAGE_FILE_SIZE } from "./limits.js";
-import { notAMessage } from "./outcome.js";
+import { MessageError, Outcome } from "./outcome.js";
 
 export const BEGIN_LINE = "-----BEGIN SEALPOST MESSAGE-----";
 export const END_LINE = "-----END SEALPOST MESSAGE-----";
@@ -98,10 +98,7 @@ function isBase64Character(b) {
 }
 
 function refused(cause, line) {
-    const error = notAMessage(`armored block refused: ${cause}`);
-    error.armorError = cause;
-    error.line = line;
-    return error;
+    return new MessageError(Outcome.NOT_A_MESSAGE, { reason: cause, line, detail: "armored block refused" });
 }
 
 function asBytes(text) {
@@ -109,7 +106,8 @@ function asBytes(text) {
 }
 
 // The message file's bytes from the first block in a text (a string or
-// UTF-8 bytes); throws a "not a message" MessageError naming the cause.
+// UTF-8 bytes); throws a "not a message" MessageError whose reason is one
+// of ArmorError and whose line is the line it is about.
 export function decodeArmored(text, maxBytes = MAX_MESSAGE_FILE_SIZE) {
     const lines = linesOf(asBytes(text));
     let number = 0;

@@ -1,6 +1,7 @@
 // The cipher stage: a 128-byte header (magic, version, Argon2id cost, salt,
 // stream header, key check, checksum) and the chunks of an
 // XChaCha20-Poly1305 secretstream, all through libsodium.
+import { freeStreamState } from "./libs.js";
 import { MessageError, Outcome, damaged, notAMessage, wipe } from "./outcome.js";
 
 export const HEADER_SIZE = 128;
@@ -35,7 +36,7 @@ function deriveKeys(sodium, keyBytes, salt, ops, mem) {
     } catch (e) {
         // Not the file's fault (most often too little memory): a failure of
         // its own, never reported as damage.
-        throw new Error(`the key derivation failed: ${e?.message || e}`);
+        throw new MessageError(Outcome.FAILED, { detail: `the key derivation failed: ${e?.message || e}` });
     }
     const streamKey = sodium.crypto_kdf_derive_from_key(32, 1, KDF_CONTEXT, master);
     const checkKey = sodium.crypto_kdf_derive_from_key(32, 2, KDF_CONTEXT, master);
@@ -72,17 +73,17 @@ export function readCipherHeader(sodium, stage, limits = { ops: DEFAULT_OPS, mem
 export function decipher(sodium, stage, keyBytes, limits) {
     const { header, ops, mem } = readCipherHeader(sodium, stage, limits);
     const { streamKey, checkKey } = deriveKeys(sodium, keyBytes, header.subarray(OFF_SALT, OFF_STREAM), ops, mem);
+    let state = 0;
+    const parts = [];
     try {
         const check = sodium.crypto_generichash(32, header.subarray(0, OFF_KEY_CHECK), checkKey);
         if (!sameBytes(sodium, check, header.subarray(OFF_KEY_CHECK, OFF_CHECKSUM)))
             throw new MessageError(Outcome.WRONG_KEY);
-        let state;
         try {
             state = sodium.crypto_secretstream_xchacha20poly1305_init_pull(header.subarray(OFF_STREAM, OFF_KEY_CHECK), streamKey);
         } catch (e) {
             throw damaged("stream header refused");
         }
-        const parts = [];
         let total = 0;
         let at = HEADER_SIZE;
         for (let first = true; ; first = false) {
@@ -128,6 +129,8 @@ export function decipher(sodium, stage, keyBytes, limits) {
     } finally {
         wipe(streamKey);
         wipe(checkKey);
+        freeStreamState(sodium, state);
+        parts.forEach(wipe);
     }
 }
 
@@ -144,8 +147,9 @@ export function encipher(sodium, plain, keyBytes, cost = { ops: DEFAULT_OPS, mem
     view.setBigUint64(OFF_MEM, BigInt(cost.mem), true);
     header.set(sodium.randombytes_buf(16), OFF_SALT);
     const { streamKey, checkKey } = deriveKeys(sodium, keyBytes, header.subarray(OFF_SALT, OFF_STREAM), cost.ops, cost.mem);
+    let pushed = null;
     try {
-        const pushed = sodium.crypto_secretstream_xchacha20poly1305_init_push(streamKey);
+        pushed = sodium.crypto_secretstream_xchacha20poly1305_init_push(streamKey);
         header.set(pushed.header, OFF_STREAM);
         header.set(sodium.crypto_generichash(32, header.subarray(0, OFF_KEY_CHECK), checkKey), OFF_KEY_CHECK);
         header.set(sodium.crypto_generichash(32, header.subarray(0, OFF_CHECKSUM), null), OFF_CHECKSUM);
@@ -167,5 +171,6 @@ export function encipher(sodium, plain, keyBytes, cost = { ops: DEFAULT_OPS, mem
     } finally {
         wipe(streamKey);
         wipe(checkKey);
+        freeStreamState(sodium, pushed?.state);
     }
 }

@@ -1,8 +1,9 @@
 // The compressed stage: zstd frames, read with the program's bounds (a
 // window of at most 2^23 bytes, at most 4 MiB of output) and written at
 // level 3.
+import { zstdUsed } from "./libs.js";
 import { MAX_CONTAINER_OUTPUT, MAX_WINDOW_LOG } from "./limits.js";
-import { damaged } from "./outcome.js";
+import { MessageError, Outcome, damaged } from "./outcome.js";
 
 const FRAME_MAGIC = 0xfd2fb528;
 const COMPRESSION_LEVEL = 3;
@@ -42,8 +43,10 @@ function frameWindowSize(stage, at) {
 // Runs `work(lib, input, output, capacity)` with `bytes` copied into the
 // library's memory and `capacity` bytes for its output; returns the output
 // bytes `work` reports. That memory held plaintext: it is overwritten before
-// it is freed, whatever happened.
+// it is freed, whatever happened; what zstd keeps of it in its own work
+// space goes with the instance when the run is released.
 function inLibraryMemory(zstd, bytes, capacity, work) {
+    zstdUsed(zstd);
     const lib = zstd._zstdClass;
     const heap = zstd._mainModule;
     const input = heap.dataToHeap(bytes);
@@ -90,7 +93,7 @@ export function compress(zstd, container) {
     return inLibraryMemory(zstd, container, capacity, (lib, input, output) => {
         const produced = lib.compress(output, capacity, input, container.length, COMPRESSION_LEVEL);
         if (lib.isError(produced))
-            throw new Error(`zstd: ${lib.getErrorName(produced)}`);
+            throw new MessageError(Outcome.FAILED, { detail: `zstd: ${lib.getErrorName(produced)}` });
         return produced;
     });
 }

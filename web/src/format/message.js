@@ -9,12 +9,12 @@ import {
 } from "./container.js";
 import { cipherStageOf, makeDecoyHeader } from "./decoy.js";
 import { cipherKeyBytes } from "./key.js";
-import { loadLibraries } from "./libs.js";
+import { loadLibraries, releaseLibraries } from "./libs.js";
 import { MAX_APPENDED_FILE_BYTES, MAX_ARMORED_TEXT_SIZE, MAX_MESSAGE_FILE_SIZE, MAX_TEXT_BYTES } from "./limits.js";
 import { MessageError, Outcome, notAMessage, wipe } from "./outcome.js";
 
-// Why a message could not be written; the page shows the program's text
-// for each.
+// Why nothing was done (the reason of a REFUSED MessageError); the page
+// shows the program's text for each.
 export const Refusal = Object.freeze({
     NO_KEY: "no key",
     EMPTY_TEXT: "empty text",
@@ -24,12 +24,8 @@ export const Refusal = Object.freeze({
     NAME_TOO_LONG: "name too long",
 });
 
-export class RefusedError extends Error {
-    constructor(refusal) {
-        super(refusal);
-        this.name = "RefusedError";
-        this.refusal = refusal;
-    }
+function refused(reason) {
+    return new MessageError(Outcome.REFUSED, { reason });
 }
 
 // Where a reader stopped: the page shows the program's text for each.
@@ -67,16 +63,20 @@ export function messageFileBytes(received) {
 }
 
 // Reads a received message (bytes of a file, or a text holding an armored
-// block) with a key as typed. Returns { outcome, text, textField, fileName,
-// fileData, verified }: textField is the text as the container holds it
-// (UTF-8, CR LF), text the same with LF line breaks; outcome is one of Outcome; text and file only for success (or
-// for an unverified message when acceptUnverified is set). fileData is null
-// for a message without a file.
+// block) with a key as typed. Returns { outcome, verified, text, textField,
+// fileName, fileData }: outcome is SUCCESS, or UNVERIFIED when the digest
+// does not match and acceptUnverified is set; textField is the text as the
+// container holds it (UTF-8, CR LF), text the same with LF line breaks;
+// fileName and fileData are null for a message without a file. Everything
+// else throws a MessageError: REFUSED (no key), WRONG_KEY, DAMAGED,
+// NOT_A_MESSAGE (each with the stage where it stopped), UNVERIFIED without
+// acceptUnverified, FAILED.
 export async function readMessage(received, key, { acceptUnverified = false, limits } = {}) {
-    const { sodium, zstd } = await loadLibraries();
     const keyBytes = cipherKeyBytes(key);
     if (!keyBytes)
-        throw new RefusedError(Refusal.NO_KEY);
+        throw refused(Refusal.NO_KEY);
+    const libraries = await loadLibraries();
+    const { sodium, zstd } = libraries;
     let deciphered, container;
     try {
         // A string is pasted text: its first armored block is the message.
@@ -86,7 +86,7 @@ export async function readMessage(received, key, { acceptUnverified = false, lim
         container = inStage(Stage.COMPRESSION, () => decompress(zstd, deciphered));
         const { body, verified } = inStage(Stage.CONTAINER, () => checkDigest(container));
         if (!verified && !acceptUnverified)
-            return { outcome: Outcome.UNVERIFIED, verified: false };
+            throw new MessageError(Outcome.UNVERIFIED, { stage: Stage.CONTAINER, detail: "the digest does not match" });
         const parts = inStage(Stage.CONTAINER, () => parseContainerBody(body));
         return {
             outcome: verified ? Outcome.SUCCESS : Outcome.UNVERIFIED,
@@ -96,49 +96,50 @@ export async function readMessage(received, key, { acceptUnverified = false, lim
             fileName: parts.data ? safeReceivedFileName(parts.name) : null,
             fileData: parts.data ? parts.data.slice() : null,
         };
-    } catch (e) {
-        if (e instanceof MessageError)
-            return { outcome: e.outcome, stage: e.stage, detail: e.detail, verified: false };
-        throw e;
     } finally {
         wipe(keyBytes);
         wipe(deciphered);
         wipe(container);
+        releaseLibraries(libraries);
     }
 }
 
 // Writes a message file: text (trimmed of spaces, never empty), an
 // optional file { name, data } and a key as typed. cost is for tests only;
 // messages are written with this version's cost. Returns the bytes of the
-// message file; armored: true returns the armored text instead.
+// message file; armored: true returns the armored text instead. What
+// cannot be written throws a REFUSED MessageError with its Refusal; a
+// library's failure throws a FAILED one.
 export async function writeMessage({ text, file = null, key, armored = false, cost }) {
-    const { sodium, zstd } = await loadLibraries();
     const trimmed = text.replace(/^ +| +$/g, "");
     if (!trimmed)
-        throw new RefusedError(Refusal.EMPTY_TEXT);
+        throw refused(Refusal.EMPTY_TEXT);
     const textBytes = textToContainer(trimmed);
+    const refuse = (reason) => {
+        wipe(textBytes);
+        return refused(reason);
+    };
     if (textBytes.length > MAX_TEXT_BYTES)
-        throw new RefusedError(Refusal.TEXT_TOO_LONG);
+        throw refuse(Refusal.TEXT_TOO_LONG);
     let nameBytes = new Uint8Array(0);
-    let data;
     if (file) {
         if (file.data.length === 0)
-            throw new RefusedError(Refusal.EMPTY_FILE);
+            throw refuse(Refusal.EMPTY_FILE);
         if (file.data.length > MAX_APPENDED_FILE_BYTES)
-            throw new RefusedError(Refusal.FILE_TOO_LARGE);
+            throw refuse(Refusal.FILE_TOO_LARGE);
         const name = lowerCaseName(file.name);
         if (!nameFits(name))
-            throw new RefusedError(Refusal.NAME_TOO_LONG);
+            throw refuse(Refusal.NAME_TOO_LONG);
         nameBytes = new TextEncoder().encode(name);
-        data = file.data;
-    } else {
-        data = makeFiller(sodium);
     }
     const keyBytes = cipherKeyBytes(key);
     if (!keyBytes)
-        throw new RefusedError(Refusal.NO_KEY);
-    let container, packed;
+        throw refuse(Refusal.NO_KEY);
+    let libraries, container, packed;
     try {
+        libraries = await loadLibraries();
+        const { sodium, zstd } = libraries;
+        const data = file ? file.data : makeFiller(sodium);
         container = buildContainer(textBytes, nameBytes, data);
         packed = compress(zstd, container);
         const stage = encipher(sodium, packed, keyBytes, cost);
@@ -152,5 +153,7 @@ export async function writeMessage({ text, file = null, key, armored = false, co
         wipe(textBytes);
         wipe(container);
         wipe(packed);
+        if (libraries)
+            releaseLibraries(libraries);
     }
 }

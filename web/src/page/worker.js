@@ -1,15 +1,11 @@
 // The page's worker: every slow step (key derivation, deciphering,
-// compression) runs here, so the page stays responsive.
-import { Outcome, RefusedError, readMessage, writeMessage } from "../format/index.js";
+// compression) runs here, so the page stays responsive. The page ends it
+// after every run and starts a fresh one, so that nothing of a run stays in
+// its memory.
+import { MessageError, Outcome, readMessage, writeMessage } from "../format/index.js";
 
 // An unverified message waits here until the person decides to see it.
 let pending = null;
-
-function wipePending() {
-    if (pending?.fileData)
-        pending.fileData.fill(0);
-    pending = null;
-}
 
 function reply(id, result) {
     const transfer = result.fileData ? [result.fileData.buffer] : result.bytes ? [result.bytes.buffer] : [];
@@ -19,36 +15,38 @@ function reply(id, result) {
 async function handle({ id, op, received, key, text, file }) {
     try {
         if (op === "decrypt") {
-            wipePending();
-            const result = await readMessage(received, key, { acceptUnverified: true });
-            if (received instanceof Uint8Array)
-                received.fill(0);
-            if (result.outcome === Outcome.UNVERIFIED && result.text !== undefined) {
-                pending = result;
-                reply(id, { outcome: Outcome.UNVERIFIED, pending: true });
-                return;
+            pending = null;
+            try {
+                const result = await readMessage(received, key, { acceptUnverified: true });
+                delete result.textField;
+                if (result.outcome === Outcome.UNVERIFIED) {
+                    pending = result;
+                    reply(id, { outcome: Outcome.UNVERIFIED, pending: true });
+                } else {
+                    reply(id, result);
+                }
+            } finally {
+                if (received instanceof Uint8Array)
+                    received.fill(0);
             }
-            delete result.textField;
-            reply(id, result);
         } else if (op === "reveal") {
             const result = pending || { outcome: Outcome.UNVERIFIED };
             pending = null;
-            delete result.textField;
             reply(id, result);
-        } else if (op === "discard") {
-            wipePending();
-            reply(id, { discarded: true });
         } else if (op === "encrypt") {
-            const bytes = await writeMessage({ text, file, key });
-            if (file)
-                file.data.fill(0);
-            reply(id, { bytes });
+            try {
+                reply(id, { outcome: Outcome.SUCCESS, bytes: await writeMessage({ text, file, key }) });
+            } finally {
+                file?.data.fill(0);
+            }
         }
     } catch (e) {
-        if (e instanceof RefusedError)
-            reply(id, { refusal: e.refusal });
+        // Failures travel as their outcome, stage and reason; the page
+        // chooses the words.
+        if (e instanceof MessageError)
+            reply(id, { outcome: e.outcome, stage: e.stage, reason: e.reason });
         else
-            reply(id, { failure: String(e?.message || e) });
+            reply(id, { outcome: Outcome.FAILED });
     }
 }
 
