@@ -3,6 +3,8 @@
 import { encodeArmored } from "../format/armor.js";
 import { keyChecksum, normalizeKey } from "../format/key.js";
 import { MAX_APPENDED_FILE_BYTES, MAX_ARMORED_TEXT_SIZE, MAX_KEY_CHARACTERS, MIN_KEY_CHARACTERS } from "../format/limits.js";
+import { Outcome } from "../format/outcome.js";
+import { leavingLosesAnswer } from "./answer-draft.js";
 import { weakness } from "./strength.js";
 
 // number -> [English, German], filled in at build time from slp.dat.
@@ -10,7 +12,6 @@ const TEXTS = __PROGRAM_TEXTS__;
 // Nothing larger can hold a message, even as quoted armored text: refused
 // unread, as the program does.
 const MAX_RECEIVED_BYTES = MAX_ARMORED_TEXT_SIZE;
-const ENCRYPTED_FILE_NAME = "message.zip";
 
 const $ = (id) => document.getElementById(id);
 let language = (navigator.language || "en").toLowerCase().startsWith("de") ? 1 : 0;
@@ -32,7 +33,9 @@ function applyLanguage() {
         showChecksum(id);
 }
 
-// The worker, made from the page's own inert script block.
+// The worker, made from the page's own inert script block. It is ended
+// after every run and on Clear, and a fresh one started: ending it drops
+// its whole memory, WebAssembly included, with whatever a run left there.
 let worker = null;
 let nextId = 1;
 const waiting = new Map();
@@ -47,6 +50,22 @@ function startWorker() {
         waiting.delete(event.data.id);
         done?.(event.data);
     };
+}
+
+function renewWorker() {
+    worker?.terminate();
+    worker = null;
+    // A request the ended worker can no longer answer fails, not hangs.
+    for (const done of waiting.values())
+        done({ outcome: Outcome.FAILED });
+    waiting.clear();
+    try {
+        startWorker();
+    } catch (e) {
+        showProblem([t(613)]);
+        for (const id of ["decrypt-run", "encrypt-run"])
+            $(id).disabled = true;
+    }
 }
 
 function ask(request, transfer = []) {
@@ -178,14 +197,14 @@ function download(bytes, name) {
 }
 
 function decryptFailure(result) {
-    if (result.outcome === "wrong key")
+    if (result.outcome === Outcome.WRONG_KEY)
         return [t(148), t(153), t(154)];
+    if (result.outcome === Outcome.FAILED)
+        return [t(148), t(152)];
     if (result.stage === "cipher")
         return [t(148), t(151)];
     if (result.stage === "compression")
         return [t(409)];
-    if (result.failure)
-        return [t(148), t(152)];
     return [t(408)];
 }
 
@@ -232,23 +251,36 @@ async function decrypt() {
     const result = await ask({ op: "decrypt", received, key }, received instanceof Uint8Array ? [received.buffer] : []);
     working(null);
     clearKeys();
-    if (result.outcome === "success") {
-        showDecrypted(result);
-    } else if (result.pending) {
+    if (result.pending) {
+        // The unverified message waits in this worker until the answer.
         showProblem([t(21), t(55), t(56)], async (yes) => {
             hideProblem();
-            const revealed = await ask({ op: yes ? "reveal" : "discard" });
-            if (yes && revealed.text !== undefined)
+            const revealed = yes ? await ask({ op: "reveal" }) : null;
+            renewWorker();
+            if (revealed?.text !== undefined)
                 showDecrypted(revealed);
         });
-    } else {
-        showProblem(decryptFailure(result));
+        return;
     }
+    renewWorker();
+    if (result.outcome === Outcome.SUCCESS)
+        showDecrypted(result);
+    else
+        showProblem(decryptFailure(result));
 }
 
 // --- Encrypt -------------------------------------------------------------
 
 let encrypted = null;
+// The answer's text as it was encrypted, and as it was when that
+// encryption was saved or copied: leaving the page asks while the answer
+// differs from the latter.
+let encryptedAnswer = null;
+let takenAnswer = null;
+
+function answerTaken() {
+    takenAnswer = encryptedAnswer;
+}
 
 function wipeEncrypted() {
     encrypted?.fill(0);
@@ -298,11 +330,14 @@ async function encrypt() {
         }
     }
     working(t(84));
+    const answer = $("answer").value;
     const result = await ask({ op: "encrypt", text, file, key }, file ? [file.data.buffer] : []);
     working(null);
+    renewWorker();
     clearKeys();
-    if (result.bytes) {
+    if (result.outcome === Outcome.SUCCESS) {
         encrypted = result.bytes;
+        encryptedAnswer = answer;
         $("encrypt-result").hidden = false;
         $("encrypt-result-title").focus();
         return;
@@ -315,13 +350,14 @@ async function encrypt() {
         "name too long": [t(61)],
         "no key": [t(382)],
     };
-    showProblem(refusals[result.refusal] || [t(32)]);
+    showProblem((result.outcome === Outcome.REFUSED && refusals[result.reason]) || [t(32)]);
 }
 
 async function copyArmored() {
     const area = $("encrypt-armor-text");
     try {
         await navigator.clipboard.writeText(area.value);
+        answerTaken();
         announce(t(609));
     } catch (e) {
         area.focus();
@@ -336,7 +372,8 @@ function clearPage() {
     hideProblem();
     wipeSavedFile();
     wipeEncrypted();
-    ask({ op: "discard" });
+    renewWorker();
+    encryptedAnswer = takenAnswer = null;
     for (const id of ["armored", "answer", "decrypt-text"])
         $(id).value = "";
     $("received").value = "";
@@ -383,7 +420,13 @@ function wire() {
     $("decrypt-run").addEventListener("click", decrypt);
     $("decrypt-save").addEventListener("click", () => savedFile && download(savedFile.data, savedFile.name));
     $("encrypt-run").addEventListener("click", encrypt);
-    $("encrypt-save").addEventListener("click", () => encrypted && download(encrypted, ENCRYPTED_FILE_NAME));
+    $("encrypt-save").addEventListener("click", () => {
+        if (!encrypted)
+            return;
+        // The saved file's name in the page's language.
+        download(encrypted, t(700));
+        answerTaken();
+    });
     $("encrypt-show-armor").addEventListener("click", () => {
         if (!encrypted)
             return;
@@ -392,9 +435,20 @@ function wire() {
         $("encrypt-armor-text").focus();
     });
     $("encrypt-copy").addEventListener("click", copyArmored);
+    // Copied by hand (when the clipboard was not allowed, the text is
+    // selected for that).
+    $("encrypt-armor-text").addEventListener("copy", answerTaken);
     $("problem-yes").addEventListener("click", () => onAnswer?.(true));
     $("problem-no").addEventListener("click", () => onAnswer?.(false));
     $("clear").addEventListener("click", clearPage);
+    // A typed answer that was not saved or copied: the browser asks before
+    // the page is left.
+    window.addEventListener("beforeunload", (event) => {
+        if (leavingLosesAnswer($("answer").value, takenAnswer)) {
+            event.preventDefault();
+            event.returnValue = "";
+        }
+    });
     // Nothing outlives the page.
     window.addEventListener("pagehide", () => {
         wipeSavedFile();
@@ -405,10 +459,4 @@ function wire() {
 applyLanguage();
 wire();
 showMode();
-try {
-    startWorker();
-} catch (e) {
-    showProblem([t(613)]);
-    for (const id of ["decrypt-run", "encrypt-run"])
-        $(id).disabled = true;
-}
+renewWorker();
