@@ -7,6 +7,8 @@
 # fails when they no longer match, and --write-hash writes the new one in.
 # The toolchain comes from the npm registry at the versions in
 # web/package-lock.json (npm ci), installed again only when the lock changes.
+# No package's install script runs (--ignore-scripts): esbuild's binary comes
+# in a package of its own and needs none.
 set -euo pipefail
 write_hash=0
 if [ "${1:-}" = "--write-hash" ]; then
@@ -16,9 +18,13 @@ fi
 # The output folder is taken from where the script was called.
 out="$(realpath -m "${1:-$(dirname "$0")/../build/web}")"
 cd "$(dirname "$0")/../web"
-if ! cmp -s package-lock.json node_modules/.sealpost-lock 2>/dev/null; then
-    npm ci --no-audit --no-fund --loglevel=error
-    cp package-lock.json node_modules/.sealpost-lock
+# The marker holds the lock file and the way it was installed, so that a
+# tree installed another way is installed again.
+install=(npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+marker() { cat package-lock.json; echo "${install[*]}"; }
+if ! marker | cmp -s - node_modules/.sealpost-lock 2>/dev/null; then
+    "${install[@]}"
+    marker > node_modules/.sealpost-lock
 fi
 node build.mjs "$out"
 if [ "$write_hash" = 1 ]; then
