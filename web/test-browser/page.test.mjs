@@ -20,6 +20,9 @@ const skip = !pagePath || !cliPath ? "SEALPOST_PAGE and SEALPOST_CLI are not set
 
 let context, page, profile;
 const requests = [];
+// The page's workers, in the order they started, and which have ended.
+const workers = [];
+const endedWorkers = new Set();
 const policyViolations = [];
 const folder = scratchFolder();
 
@@ -41,6 +44,10 @@ before(async () => {
             policyViolations.push(message.text());
     });
     page = context.pages()[0] || await context.newPage();
+    page.on("worker", (worker) => {
+        workers.push(worker);
+        worker.on("close", () => endedWorkers.add(worker));
+    });
     await page.goto(pathToFileURL(pagePath).href);
 });
 
@@ -283,6 +290,93 @@ for (const [given, reason] of strengthCases) {
         fs.rmSync(saved);
     });
 }
+
+// After a decryption, an encryption and Clear, the worker that held the
+// key and the plaintext is ended (with its whole memory) and a fresh one
+// is running.
+async function workerRenewedBy(action) {
+    const before = workers.at(-1);
+    await action();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return { ended: endedWorkers.has(before), fresh: workers.at(-1) !== before && !endedWorkers.has(workers.at(-1)) };
+}
+
+test("the page ends its worker after every run and on Clear, and starts a fresh one", { skip }, async () => {
+    const file = cliMessage("Worker check.");
+    await showMode("decrypt");
+    const rows = [
+        ["decryption", async () => {
+            await page.setInputFiles("#received", file);
+            await decryptIn(KEY);
+            assert.equal(await page.inputValue("#decrypt-text"), "Worker check.");
+        }],
+        ["refused decryption", async () => {
+            await page.setInputFiles("#received", file);
+            await decryptIn("a wrong key of enough letters");
+        }],
+        ["encryption", async () => {
+            await page.check("input[name=mode][value=encrypt]");
+            await page.fill("#answer", "Worker answer.");
+            await page.fill("#encrypt-key", KEY);
+            await page.fill("#encrypt-key-again", KEY);
+            await page.click("#encrypt-run");
+            await page.waitForSelector("#encrypt-result:not([hidden])", { timeout: 60000 });
+        }],
+        ["Clear", () => page.click("#clear")],
+    ];
+    for (const [label, action] of rows)
+        assert.deepEqual(await workerRenewedBy(action), { ended: true, fresh: true }, label);
+});
+
+test("the saved answer is named in the page's language", { skip }, async () => {
+    for (const [language, name] of [["de", "nachricht.zip"], ["en", "message.zip"]]) {
+        await page.selectOption("#language", language);
+        await showMode("encrypt");
+        await page.fill("#answer", "Named.");
+        await page.fill("#encrypt-key", KEY);
+        await page.fill("#encrypt-key-again", KEY);
+        await page.click("#encrypt-run");
+        await page.waitForSelector("#encrypt-result:not([hidden])", { timeout: 60000 });
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#encrypt-save")]);
+        assert.equal(download.suggestedFilename(), name, language);
+    }
+    await page.click("#clear");
+});
+
+// Leaving the page (closing the tab) with a typed answer that was not saved
+// or copied: the browser asks.
+test("closing the page with a typed, unsaved answer asks first", { skip }, async () => {
+    const rows = [
+        ["nothing typed", async () => {}, false],
+        ["an answer typed", async (p) => {
+            await p.click("#answer");
+            await p.keyboard.type("Unsent answer.");
+        }, true],
+        ["an answer typed, encrypted and saved", async (p) => {
+            await p.click("#answer");
+            await p.keyboard.type("Saved answer.");
+            await p.fill("#encrypt-key", KEY);
+            await p.fill("#encrypt-key-again", KEY);
+            await p.click("#encrypt-run");
+            await p.waitForSelector("#encrypt-result:not([hidden])", { timeout: 60000 });
+            await Promise.all([p.waitForEvent("download"), p.click("#encrypt-save")]);
+        }, false],
+    ];
+    for (const [label, prepare, asks] of rows) {
+        const other = await context.newPage();
+        await other.goto(pathToFileURL(pagePath).href);
+        await other.check("input[name=mode][value=encrypt]");
+        await prepare(other);
+        let asked = false;
+        other.on("dialog", async (dialog) => {
+            asked = dialog.type() === "beforeunload";
+            await dialog.accept();
+        });
+        await other.close({ runBeforeUnload: true });
+        await other.waitForEvent("close", { timeout: 10000 }).catch(() => {});
+        assert.equal(asked, asks, label);
+    }
+});
 
 test("the page speaks German", { skip }, async () => {
     await page.selectOption("#language", "de");
