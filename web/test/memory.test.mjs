@@ -7,6 +7,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import { cipherKeyBytes, loadLibraries, normalizeKey, readMessage, releaseLibraries, writeMessage } from "../src/format/index.js";
+import { sodiumBlocksHeld } from "../src/format/libs.js";
 import { settled } from "./settled.mjs";
 
 const KEY = "Memory check key, sixteen and more";
@@ -71,6 +72,9 @@ for (const [label, run] of runs) {
         const result = await settled(run());
         assert.ok(result, label);
         assert.deepEqual(leftovers(heaps, secrets), []);
+        // Not even derived keys: the secretstream state, which holds the
+        // stream key, is freed (and so overwritten) like every other block.
+        assert.equal(sodiumBlocksHeld(), 0, "blocks libsodium still holds");
     });
 }
 

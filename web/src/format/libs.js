@@ -17,13 +17,14 @@ import sodiumModule from "libsodium-wrappers-sumo";
 import { Zstd } from "@hpcc-js/wasm-zstd";
 
 let sodiumReady;
+// The blocks libsodium's wrapper holds now, by address: their sizes.
+const sodiumBlocks = new Map();
 const used = new WeakSet();
 const retired = new WeakSet();
 
 // Every block the wrapper allocates is remembered with its size and
 // overwritten when it is freed.
-function overwriteOnFree(heap) {
-    const sizes = new Map();
+function overwriteOnFree(heap, sizes) {
     const malloc = heap._malloc;
     const free = heap._free;
     heap._malloc = (length) => {
@@ -45,7 +46,7 @@ function overwriteOnFree(heap) {
 function loadSodium() {
     if (!sodiumReady) {
         sodiumReady = sodiumModule.ready.then(() => {
-            overwriteOnFree(sodiumModule.libsodium);
+            overwriteOnFree(sodiumModule.libsodium, sodiumBlocks);
             return sodiumModule;
         });
     }
@@ -83,6 +84,12 @@ export function releaseLibraries({ zstd }) {
     zstd._zstd = undefined;
     zstd._mainModule._module.HEAPU8.fill(0);
     Zstd.unload();
+}
+
+// How many blocks libsodium's wrapper holds: none between runs, since each
+// run frees (and so overwrites) all it had allocated.
+export function sodiumBlocksHeld() {
+    return sodiumBlocks.size;
 }
 
 // A secretstream state that the wrapper allocated and never frees: it holds
