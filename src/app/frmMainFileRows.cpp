@@ -8,7 +8,7 @@
 #include "app/frmMainDesign.h"
 #include "engine/EncDecMsg2.h"
 #include "engine/WorkFolder.h"
-#include "files/FileProc.h"
+#include "files/UserFileCheck.h"
 #include "files/folder.h"
 #include "platform/Services.h"
 #include "util/StrProc.h"
@@ -25,12 +25,11 @@
 #include <QRadioButton>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 
 using namespace frmMainDesign;
+using FileProc::UserFileKind;
 using platform::Icon;
 
 namespace {
@@ -54,17 +53,6 @@ QString ChooseFile(QWidget *owner, bool save, const QString &title, const QStrin
     const platform::FileDialogResult result =
         platform::services().fileDialog->run(owner, request);
     return result.error.isEmpty() ? result.fileName : QString();
-}
-
-// Whether the file can be opened for reading; never waits, whatever has
-// taken the name's place since it was looked at.
-bool Readable(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 void Warn(QWidget *owner, const QString &title, const QString &text)
@@ -92,23 +80,30 @@ void frmMain::AcceptFileToAppend(const QString &chosen, bool fromDialog)
     cmdViewCiphertext->setEnabled(false);
     blnViewRandomnessEnabled = false;
     QString path = chosen;
-    qint64 size = 0;
-    if (fromDialog && FileProc::KindOfPath(chosen, size) == FileProc::PathKind::Missing)
-        path = chosen.trimmed();
+    if (fromDialog) {
+        const UserFileKind typed = FileProc::CheckUserFile(chosen).kind;
+        if (typed == UserFileKind::Missing || typed == UserFileKind::Unreachable)
+            path = chosen.trimmed();
+    }
     EncDecMsg2::SetSizeLimits();
     if (StrProc::FileNameOfPath(path, true).size() > EncDecMsg2::lngMaxFileNameLength) {
         Warn(this, PT(51), PT(61));
         return;
     }
-    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
-    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other) {
+    const FileProc::UserFileCheck file = FileProc::CheckUserFile(path);
+    if (file.isSpecial()) {
         Warn(this, PT(51), PT(416) + QLatin1Char('\n') + path);
-    } else if (size > EncDecMsg2::lngMaxAppendedFileSize) {
-        const auto shown = static_cast<qint32>(qMin<qint64>(size, std::numeric_limits<qint32>::max()));
+    } else if (file.kind != UserFileKind::RegularFile) {
+        // Nothing to append there: the system says why.
+        Warn(this, PT(51),
+             PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + file.errorText());
+    } else if (file.size > EncDecMsg2::lngMaxAppendedFileSize) {
+        const auto shown =
+            static_cast<qint32>(qMin<qint64>(file.size, std::numeric_limits<qint32>::max()));
         TooLargeErrMsg(path + QLatin1Char('\n') + PT(49) + QStringLiteral(": ")
                            + StrProc::FormatKb(shown),
                        1);
-    } else if (size > 0) {
+    } else if (file.size > 0) {
         ShowChosenFile(0, path);
     } else {
         Warn(this, PT(51), PT(50) + QLatin1Char('\n') + path);
@@ -157,12 +152,10 @@ void frmMain::FileDropped(int index, const QString &path)
 {
     if (WindowFrozen() || (index != 0 && index != 1))
         return;
-    qint64 size = 0;
-    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
     if (blnEncrypt && index == 0) {
         AcceptFileToAppend(path, false);
     } else if (!blnEncrypt && index == 1) {
-        if (kind == FileProc::PathKind::Folder) {
+        if (FileProc::CheckUserFile(path).kind == UserFileKind::Folder) {
             strFolderForAppendedFile = path;
             txbFile[1]->setText(path);
         } else {
@@ -182,19 +175,21 @@ void frmMain::FileDropped(int index, const QString &path)
 // row, before any decryption starts.
 bool frmMain::AcceptMessageFile(int index, const QString &path)
 {
-    qint64 size = 0;
-    const FileProc::PathKind kind = FileProc::KindOfPath(path, size);
+    const FileProc::UserFileCheck file = FileProc::CheckUserFile(
+        path, blnEncrypt ? FileProc::UserFileOpen::LookOnly : FileProc::UserFileOpen::TryReading);
     QString refusal;
     bool refused = true;
-    if (kind == FileProc::PathKind::Folder || kind == FileProc::PathKind::Other)
+    if (file.isSpecial())
         refusal = PT(417);
-    else if (!blnEncrypt && kind == FileProc::PathKind::Missing)
+    else if (!blnEncrypt && file.kind == UserFileKind::Missing)
         refusal = PT(584);
-    else if (!blnEncrypt && size == 0)
+    else if (!blnEncrypt && file.kind == UserFileKind::Unreachable)
+        refusal = PT(585); // there may be a file, but it cannot be got at
+    else if (!blnEncrypt && file.size == 0)
         refusal = PT(50);
-    else if (!blnEncrypt && size > EncDecMsg2::MaxMessageFileSize)
+    else if (!blnEncrypt && file.size > EncDecMsg2::MaxMessageFileSize)
         refusal = PT(586);
-    else if (!blnEncrypt && !Readable(path))
+    else if (!blnEncrypt && !file.readable)
         refusal = PT(585);
     else
         refused = false;

@@ -20,6 +20,7 @@
 #include "engine/WorkFolder.h"
 #include "files/FileProc.h"
 #include "files/IsTextFileFns.h"
+#include "files/UserFileCheck.h"
 #include "keys/CRC.h"
 #include "keys/KeyStrength.h"
 #include "keys/SuggestedKey.h"
@@ -250,25 +251,21 @@ enum class Use { Attachment, Other };
 // Returns ExitDone or the exit code of the refusal, which names the file.
 int CheckUserFile(const QString &path, Use use)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0) {
-        cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + SystemError(errno));
+    using FileProc::UserFileKind;
+    const FileProc::UserFileCheck file =
+        FileProc::CheckUserFile(path, FileProc::UserFileOpen::TryReading);
+    if (file.kind == UserFileKind::Missing || file.kind == UserFileKind::Unreachable) {
+        cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + file.errorText());
         return ExitFileError;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    // A pipe is not opened here: that would meet its writer early.
+    if (file.kind != UserFileKind::RegularFile && file.kind != UserFileKind::Pipe) {
         cli::PrintError(PT(use == Use::Attachment ? 416 : 417) + QLatin1Char('\n') + path);
         return ExitUsage;
     }
-    // A pipe is not opened here: that would meet its writer early.
-    if (S_ISREG(st.st_mode)) {
-        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n')
-                            + SystemError(errno));
-            return ExitFileError;
-        }
-        ::close(fd);
+    if (file.kind == UserFileKind::RegularFile && !file.readable) {
+        cli::PrintError(PT(47) + QLatin1Char(' ') + path + QLatin1Char('\n') + file.errorText());
+        return ExitFileError;
     }
     return ExitDone;
 }
@@ -354,10 +351,12 @@ int CheckBeforeRun(const cli::CommandLine &line)
             return code;
     }
     if (!line.saveDir.isEmpty()) {
-        const QFileInfo dir(line.saveDir);
-        if (!dir.isDir()) {
-            cli::PrintError(PT(dir.exists() ? 418 : 415) + QLatin1Char(' ')
-                            + dir.absoluteFilePath());
+        const FileProc::UserFileKind kind = FileProc::CheckUserFile(line.saveDir).kind;
+        if (kind != FileProc::UserFileKind::Folder) {
+            const bool nothing = kind == FileProc::UserFileKind::Missing
+                                 || kind == FileProc::UserFileKind::Unreachable;
+            cli::PrintError(PT(nothing ? 415 : 418) + QLatin1Char(' ')
+                            + QFileInfo(line.saveDir).absoluteFilePath());
             return ExitFileError;
         }
     }
@@ -604,12 +603,12 @@ int Encrypt(const cli::CommandLine &line, const QString &key)
     window.files[1] = out;
 
     if (!line.attach.isEmpty()) {
-        const QFileInfo attach(line.attach);
-        if (attach.isFile() && attach.size() == 0) {
+        const FileProc::UserFileCheck attach = FileProc::CheckUserFile(line.attach);
+        if (attach.kind == FileProc::UserFileKind::RegularFile && attach.size == 0) {
             cli::PrintError(PT(50) + QLatin1Char('\n') + line.attach);
             return ExitUsage;
         }
-        window.files[0] = attach.absoluteFilePath();
+        window.files[0] = QFileInfo(line.attach).absoluteFilePath();
     }
 
     if (const int code = ReadMessageText(line, window.text))

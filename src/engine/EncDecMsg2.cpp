@@ -15,12 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -296,99 +298,96 @@ void NoKeyErrorMsg(MessageWindow &window)
                          Button::Ok);
 }
 
-Outcome EncryptMessage(MessageWindow &window, int outputFile)
-{
-    // 1. Title; a new run invalidates the last randomness report.
-    const Boxes box(window, window.encryptButtonCaption());
-    window.setRandomnessButtonEnabled(false);
-    window.ClearRM();
+namespace {
 
-    // 2, 3. The trimmed text; an empty one is refused.
+// What a step of a run gives back: nothing while the run goes on, else the
+// outcome the run ends with (the step has already said why).
+using StepEnd = std::optional<Outcome>;
+constexpr StepEnd GoOn = std::nullopt;
+
+// The engine's slow calls go through the window, one at a time.
+SlowCallRunner SlowCalls(MessageWindow &window)
+{
+    return [&window](const std::function<void()> &call) { window.runSlowCall(call); };
+}
+
+// Encryption, steps 2 and 3: the trimmed text, as the container holds it.
+// An empty text is refused, and so is one longer than its five-digit length
+// field: a text is never cut.
+StepEnd TakeMessageText(MessageWindow &window, const Boxes &box, QByteArray &textBytes)
+{
     const QString text = StrProc::TrimSpaces(window.messageText());
     window.setMessageText(text);
     if (text.isEmpty()) {
         box.plain(PT(120));
         return Outcome::Refused;
     }
-    // The text length field has five digits: a longer text is refused, never cut.
-    QByteArray textBytes = TextToContainer(text);
+    textBytes = TextToContainer(text);
     if (textBytes.size() > MaxContainerTextBytes) {
+        Scrub(textBytes);
         box.warning(PT(TextTooLongText));
         return Outcome::Refused;
     }
+    return GoOn;
+}
 
-    // 4. The output file.
-    const QString outputPath = window.fileText(1);
-    if (outputPath.isEmpty()) {
-        box.plain(PT(374));
-        return Outcome::Refused;
-    }
-
-    // 5. Offer to append a file when none is named.
+// Encryption, step 5: with no file named, the user is offered to choose
+// one. The file to append; empty for none.
+QString OfferFileToAppend(MessageWindow &window, const Boxes &box)
+{
     if (window.fileText(0).isEmpty()) {
         if (box.yes(PT(137) + QLatin1Char('\n') + PT(139), Icon::None, Button::No))
             window.cmdSpecifyFile_Click(0);
     }
-    const QString appendPath = window.fileText(0);
-    const bool appending = !appendPath.isEmpty();
+    return window.fileText(0);
+}
 
-    // 6. The key field becomes the status line.
-    window.redraw();
-    window.showWorkingStatus(WorkingStatus(84));
-    window.redraw();
-
-    // 7. Fresh random values for every encryption: the filler and the decoy
-    // header must not repeat for the same message, or the file's size and
-    // clear header would give the message away.
-    Rnd::RandomizeFromSystem();
-
-    // 8. The appended file, or filler in its place.
-    QByteArray fileData;
-    QByteArray name;
-    if (appending) {
-        QString error;
-        // One byte past the limit is enough to tell a file that is too large.
-        if (!FileProc::ReadBinaryFile(appendPath, fileData, lngMaxAppendedFileSize + 1, error)) {
-            Scrub(fileData);
-            box.warning(PT(47) + QLatin1Char('\n') + error);
-            return Outcome::FileError;
-        }
-        // An empty file (or a pipe that carried nothing) is refused: the
-        // recipient would only be handed a file of no bytes.
-        if (fileData.isEmpty()) {
-            box.warning(PT(50) + QLatin1Char('\n') + appendPath);
-            return Outcome::Refused;
-        }
-        if (fileData.size() > lngMaxAppendedFileSize) {
-            Scrub(fileData);
-            box.warning(PT(405) + QLatin1Char('\n') + PT(406) + QLatin1Char(' ')
-                        + StrProc::FormatBytesAndKb(lngMaxAppendedFileSize, GermanIsCurrent())
-                        + QLatin1Char('.'));
-            return Outcome::Refused;
-        }
-        const QString fileName =
-            StrProc::FileNameOfPath(QFileInfo(appendPath).absoluteFilePath(), true);
-        name = fileName.toUtf8();
-        if (!AppendedFileNameFits(fileName)) {
-            Scrub(fileData);
-            box.warning(PT(61));
-            return Outcome::Refused;
-        }
-    } else {
-        fileData = MakeFiller();
+// Encryption, step 8 with a file: its bytes and its name as the container
+// holds them. A file that cannot be read, is empty or is too large is
+// refused, and so is a name too long for its field.
+StepEnd TakeAppendedFile(const Boxes &box, const QString &appendPath, QByteArray &fileData,
+                         QByteArray &name)
+{
+    QString error;
+    // One byte past the limit is enough to tell a file that is too large.
+    if (!FileProc::ReadBinaryFile(appendPath, fileData, lngMaxAppendedFileSize + 1, error)) {
+        Scrub(fileData);
+        box.warning(PT(47) + QLatin1Char('\n') + error);
+        return Outcome::FileError;
     }
+    // An empty file (or a pipe that carried nothing) is refused: the
+    // recipient would only be handed a file of no bytes.
+    if (fileData.isEmpty()) {
+        box.warning(PT(50) + QLatin1Char('\n') + appendPath);
+        return Outcome::Refused;
+    }
+    if (fileData.size() > lngMaxAppendedFileSize) {
+        Scrub(fileData);
+        box.warning(PT(405) + QLatin1Char('\n') + PT(406) + QLatin1Char(' ')
+                    + StrProc::FormatBytesAndKb(lngMaxAppendedFileSize, GermanIsCurrent())
+                    + QLatin1Char('.'));
+        return Outcome::Refused;
+    }
+    const QString fileName =
+        StrProc::FileNameOfPath(QFileInfo(appendPath).absoluteFilePath(), true);
+    name = fileName.toUtf8();
+    if (!AppendedFileNameFits(fileName)) {
+        Scrub(fileData);
+        box.warning(PT(61));
+        return Outcome::Refused;
+    }
+    return GoOn;
+}
 
-    // 9. A fresh work folder.
-    RunResources run;
-    PrepareWorkFolder();
-    run.workFolderPrepared();
-
-    // 10. The container; the filler never counts in the plaintext figure.
-    QByteArray plaintext = ContainerHead(textBytes, name);
+// Encryption, step 10: the container with its digest, built in `plaintext`;
+// the text and the file data are wiped as they go in. The plaintext figure
+// is measured on the way; the filler never counts in it.
+StepEnd BuildContainer(MessageWindow &window, QByteArray &textBytes, const QByteArray &name,
+                       QByteArray &fileData, bool appending, QByteArray &plaintext)
+{
+    plaintext = ContainerHead(textBytes, name);
     Scrub(textBytes);
-    const SlowCallRunner runSlow = [&window](const std::function<void()> &call) {
-        window.runSlowCall(call);
-    };
+    const SlowCallRunner runSlow = SlowCalls(window);
     if (appending) {
         plaintext += fileData;
         ShowPlaintextRandomness(window.randomnessView(), plaintext, runSlow);
@@ -404,10 +403,16 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         Scrub(plaintext);
         return Outcome::Stopped;
     }
+    return GoOn;
+}
 
-    // 11, 12. The plaintext stage.
+// Encryption, steps 11 and 12: the plaintext stage, claimed and written;
+// the container in memory is wiped on every path.
+StepEnd WritePlaintextStage(MessageWindow &window, const Boxes &box, RunResources &run,
+                            QByteArray &plaintext, const QString &outputPath, QString &plainPath)
+{
     QString nameError;
-    const QString plainPath = run.claim(ExtPlaintext, true, nameError);
+    plainPath = run.claim(ExtPlaintext, true, nameError);
     // Claiming a name waits; the user may have quit meanwhile.
     if (window.stopRequested()) {
         Scrub(plaintext);
@@ -424,9 +429,16 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         box.warning(PT(19) + QLatin1Char(' ') + FolderOfPath(outputPath));
         return Outcome::FileError;
     }
+    return GoOn;
+}
 
-    // 13, 14. The compressed stage; the plaintext stage is wiped right after.
-    const QString packedPath = run.claim(ExtCompressed, true, nameError);
+// Encryption, steps 13 and 14: the compressed stage; the plaintext stage is
+// wiped right after the compression run.
+StepEnd CompressStage(MessageWindow &window, const Boxes &box, RunResources &run,
+                      const QString &plainPath, QString &packedPath)
+{
+    QString nameError;
+    packedPath = run.claim(ExtCompressed, true, nameError);
     if (window.stopRequested())
         return Outcome::Stopped;
     if (packedPath.isEmpty()) {
@@ -441,8 +453,9 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
     {
         const int source = run.fd(plainPath);
         const int target = run.fd(packedPath);
-        window.runSlowCall([&packed, source, target, packedPath] {
-            packed = FileProc::CompressFile(source, target, packedPath);
+        const QString targetName = packedPath;
+        window.runSlowCall([&packed, source, target, targetName] {
+            packed = FileProc::CompressFile(source, target, targetName);
         });
     }
     run.freeCompressionBuffers();
@@ -453,141 +466,276 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
         box.warning(PT(CompressionFailedText));
         return packed == PACKLIB_TARGET_UNWRITABLE ? Outcome::FileError : Outcome::Failed;
     }
+    return GoOn;
+}
 
-    // 15, 16. Cipher buffers and key.
+// Encryption, steps 15 and 16: the cipher buffers and the cipher key.
+StepEnd PrepareCipher(MessageWindow &window, const Boxes &box, RunResources &run,
+                      QString &cipherKey)
+{
     if (!run.allocateCipherBuffers()) {
         box.warning(PT(33));
         return Outcome::Failed;
     }
-    QString cipherKey = MakeCipherKey(window);
+    cipherKey = MakeCipherKey(window);
     if (cipherKey.isEmpty())
         return Outcome::Refused;
+    return GoOn;
+}
 
-    // 17. Encipher straight into the output file and wipe the compressed
-    // stage. The output is written through a descriptor: the caller's, or
-    // the named file opened (created or emptied) here, which an ending
-    // signal removes while it is written. The ciphertext goes after room for
-    // the decoy header, so the file is the only place it is ever written.
-    const bool throughDescriptor = outputFile >= 0;
-    posixio::Fd ownOutput;
-    struct stat ownFile {};
-    const QByteArray nativeOutput = QFile::encodeName(outputPath);
-    if (!throughDescriptor) {
+// The output file of an encryption, written through one descriptor: the
+// caller's, or the named file opened (created or emptied) here, which an
+// ending signal removes while it is held.
+class EncryptionOutput {
+public:
+    EncryptionOutput(const QString &path, int callersFd)
+        : m_path(path), m_native(QFile::encodeName(path)), m_callersFd(callersFd)
+    {
+        if (callersOwn())
+            return;
         sigset_t before;
         BlockEndingSignals(before);
         int fd;
         do {
-            fd = ::open(nativeOutput.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            fd = ::open(m_native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
-        ownOutput.reset(fd);
-        if (fd >= 0 && ::fstat(fd, &ownFile) != 0)
-            ownFile.st_ino = 0;
-        HoldOutputForSignals(fd, nativeOutput);
+        m_own.reset(fd);
+        if (fd >= 0 && ::fstat(fd, &m_ownFile) != 0)
+            m_ownFile.st_ino = 0;
+        HoldOutputForSignals(fd, m_native);
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    const struct OutputHeld {
-        bool own;
-        ~OutputHeld()
-        {
-            if (own)
-                ReleaseOutputForSignals();
-        }
-    } outputHeld{!throughDescriptor};
-    const int output = throughDescriptor ? outputFile : ownOutput.get();
+    ~EncryptionOutput()
+    {
+        if (!callersOwn())
+            ReleaseOutputForSignals();
+    }
+    EncryptionOutput(const EncryptionOutput &) = delete;
+    EncryptionOutput &operator=(const EncryptionOutput &) = delete;
 
-    DecoyHeader header = DrawDecoyHeader();
+    const QString &path() const { return m_path; }
+    // The descriptor the file is written through; -1 when the named file
+    // could not be opened or has been closed.
+    int fd() const { return callersOwn() ? m_callersFd : m_own.get(); }
+    // Whether the file was opened here and is still open: it is then made
+    // durable and closed here too.
+    bool openedHere() const { return m_own.valid(); }
+    // Closes a file opened here: 0 or the errno of a failed close.
+    int close() { return m_own.close(); }
+
+    // From the cipher run on, a failed run leaves no output file: one
+    // without its header, or cut short, is no message. A file the caller
+    // holds open is the caller's to remove; it is left empty. A file opened
+    // here is removed while its name still leads to it. Gives what the
+    // warning adds: nothing, or that the unfinished file is still there and
+    // where.
+    QString drop() const
+    {
+        // Emptied first: a name that leads elsewhere by now is not removed,
+        // and what was written must not stay readable through it.
+        if (fd() >= 0 && ::ftruncate(fd(), 0) != 0) {
+        }
+        struct stat named {};
+        if (m_ownFile.st_ino != 0 && ::lstat(m_native.constData(), &named) == 0
+            && m_ownFile.st_dev == named.st_dev && m_ownFile.st_ino == named.st_ino
+            && !FileProc::RemoveFile(m_path, true, true, true))
+            return QLatin1Char('\n') + PT(520) + QLatin1Char('\n') + m_path;
+        return QString();
+    }
+
+private:
+    bool callersOwn() const { return m_callersFd >= 0; }
+
+    QString m_path;
+    QByteArray m_native;
+    int m_callersFd;
+    posixio::Fd m_own;
+    struct stat m_ownFile {};
+};
+
+// Encryption, step 17: enciphers the compressed stage straight into the
+// output file, after room for the decoy header, so that the file is the only
+// place the ciphertext is ever written; the cipher key is wiped once handed
+// over, and the compressed stage right after the run. The cipher's result.
+int16_t EncipherIntoOutput(MessageWindow &window, RunResources &run,
+                           const EncryptionOutput &output, const QString &packedPath,
+                           QString &cipherKey, off_t headerLength)
+{
     QByteArray key8 = cipherKey.toUtf8();
     Scrub(cipherKey);
     operation_initialization(key8.constData(), 1, SizeOf(run.fd(packedPath)), 0);
     Scrub(key8);
-    const auto headerLength = static_cast<off_t>(header.bytes.size());
-    int16_t r = FILECIPHER_TARGET_UNWRITABLE;
-    if (output >= 0 && ::ftruncate(output, 0) == 0
-        && ::lseek(output, headerLength, SEEK_SET) == headerLength) {
+    int16_t result = FILECIPHER_TARGET_UNWRITABLE;
+    const int target = output.fd();
+    if (target >= 0 && ::ftruncate(target, 0) == 0
+        && ::lseek(target, headerLength, SEEK_SET) == headerLength) {
         const DerivingKeyStatus deriving(window, WorkingStatus(84));
         const int source = run.fd(packedPath);
-        window.runSlowCall([&r, source, output, outputPath] {
-            r = FileProc::EncipherFile(source, output, outputPath);
+        const QString targetName = output.path();
+        window.runSlowCall([&result, source, target, targetName] {
+            result = FileProc::EncipherFile(source, target, targetName);
         });
     }
     run.freeCipherBuffers();
     run.release(packedPath);
+    return result;
+}
 
-    // From here on a failed run leaves no output file: one without its
-    // header, or cut short, is no message. A file the caller holds open is
-    // the caller's to remove; it is left empty. A file opened here is
-    // removed while its name still leads to it. Gives what the warning adds:
-    // nothing, or that the unfinished file is still there and where.
-    const auto dropOutput = [&]() -> QString {
-        // Emptied first: a name that leads elsewhere by now is not removed,
-        // and what was written must not stay readable through it.
-        if (output >= 0 && (throughDescriptor || ownOutput.valid())
-            && ::ftruncate(output, 0) != 0) {
-        }
-        struct stat named {};
-        if (ownFile.st_ino != 0 && ::lstat(nativeOutput.constData(), &named) == 0
-            && ownFile.st_dev == named.st_dev && ownFile.st_ino == named.st_ino
-            && !FileProc::RemoveFile(outputPath, true, true, true))
-            return QLatin1Char('\n') + PT(520) + QLatin1Char('\n') + outputPath;
-        return QString();
-    };
+// The finished message file, read back once for its randomness figure.
+struct WrittenFile {
+    QByteArray bytes;
+    bool readBack = false; // false: a finished message still, without a figure
+    qint64 size = 0;       // the size the report gives
+};
 
+// Encryption, step 18: the decoy header in front of the ciphertext, into
+// the room left for it; a file opened here is then made durable and closed.
+StepEnd PutDecoyHeader(const Boxes &box, EncryptionOutput &output, DecoyHeader &header,
+                       WrittenFile &written)
+{
+    const auto headerLength = static_cast<off_t>(header.bytes.size());
+    header.setCipherLength(SizeOf(output.fd()) - headerLength);
+    QString error = WriteThrough(output.fd(), header.bytes, output.path());
+    if (error.isEmpty() && output.openedHere() && ::fsync(output.fd()) != 0 && errno != EINVAL)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!error.isEmpty()) {
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(output.path()) + output.drop());
+        return Outcome::FileError;
+    }
+    written.readBack = FileProc::ReadBinaryFile(output.fd(), output.path(), written.bytes, error);
+    written.size = SizeOf(output.fd());
+    if (output.openedHere() && output.close() != 0) {
+        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(output.path()) + output.drop());
+        return Outcome::FileError;
+    }
+    return GoOn;
+}
+
+// Encryption, steps 20 and 21: the report, with the size of the file as
+// written, and the report button, which follows the two figures. The user
+// may quit until the report shows: the file is then removed, as the run has
+// not said that it is done.
+Outcome ReportEncryption(MessageWindow &window, const Boxes &box, RunResources &run,
+                         const EncryptionOutput &output, const WrittenFile &written,
+                         bool appending)
+{
+    window.clearStatus();
+    window.redraw();
+    if (written.readBack && !window.stopRequested())
+        ShowCiphertextRandomness(window.randomnessView(), output.path(), written.bytes,
+                                 SlowCalls(window));
+    if (window.stopRequested()) {
+        (void)output.drop();
+        return Outcome::Stopped;
+    }
+    const QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
+                           + QLatin1Char(' ') + QLocale().toString(written.size / 1024.0, 'f', 2)
+                           + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)
+                           // The reminder not to send the key along, in every language.
+                           + QLatin1Char('\n') + PT(71);
+    window.showEncryptionReport(box.title(), report, output.path());
+
+    window.setRandomnessButtonEnabled(dblRandomnessMeasure[0] > 0 && dblRandomnessMeasure[1] > 0);
+    run.removeWorkFolder();
+    return Outcome::Done;
+}
+
+} // namespace
+
+Outcome EncryptMessage(MessageWindow &window, int outputFile)
+{
+    // 1. Title; a new run invalidates the last randomness report.
+    const Boxes box(window, window.encryptButtonCaption());
+    window.setRandomnessButtonEnabled(false);
+    window.ClearRM();
+
+    // 2, 3. The trimmed text; an empty or too long one is refused.
+    QByteArray textBytes;
+    const auto wipeText = qScopeGuard([&textBytes] { Scrub(textBytes); });
+    if (const StepEnd end = TakeMessageText(window, box, textBytes))
+        return *end;
+
+    // 4. The output file.
+    const QString outputPath = window.fileText(1);
+    if (outputPath.isEmpty()) {
+        box.plain(PT(374));
+        return Outcome::Refused;
+    }
+
+    // 5. Offer to append a file when none is named.
+    const QString appendPath = OfferFileToAppend(window, box);
+    const bool appending = !appendPath.isEmpty();
+
+    // 6. The key field becomes the status line.
+    window.redraw();
+    window.showWorkingStatus(WorkingStatus(84));
+    window.redraw();
+
+    // 7. Fresh random values for every encryption: the filler and the decoy
+    // header must not repeat for the same message, or the file's size and
+    // clear header would give the message away.
+    Rnd::RandomizeFromSystem();
+
+    // 8. The appended file, or filler in its place.
+    QByteArray fileData;
+    QByteArray name;
+    if (appending) {
+        if (const StepEnd end = TakeAppendedFile(box, appendPath, fileData, name))
+            return *end;
+    } else {
+        fileData = MakeFiller();
+    }
+
+    // 9. A fresh work folder.
+    RunResources run;
+    PrepareWorkFolder();
+    run.workFolderPrepared();
+
+    // 10. The container with its digest.
+    QByteArray plaintext;
+    if (const StepEnd end = BuildContainer(window, textBytes, name, fileData, appending, plaintext))
+        return *end;
+
+    // 11, 12. The plaintext stage.
+    QString plainPath;
+    if (const StepEnd end = WritePlaintextStage(window, box, run, plaintext, outputPath, plainPath))
+        return *end;
+
+    // 13, 14. The compressed stage; the plaintext stage is wiped right after.
+    QString packedPath;
+    if (const StepEnd end = CompressStage(window, box, run, plainPath, packedPath))
+        return *end;
+
+    // 15, 16. Cipher buffers and key.
+    QString cipherKey;
+    if (const StepEnd end = PrepareCipher(window, box, run, cipherKey))
+        return *end;
+
+    // 17. Encipher into the output file, after room for the decoy header.
+    EncryptionOutput output(outputPath, outputFile);
+    DecoyHeader header = DrawDecoyHeader();
+    const int16_t enciphered = EncipherIntoOutput(window, run, output, packedPath, cipherKey,
+                                                  static_cast<off_t>(header.bytes.size()));
     // The user quit during the cipher run: nothing of it stays.
     if (window.stopRequested()) {
-        (void)dropOutput();
+        (void)output.drop();
         return Outcome::Stopped;
     }
 
     // 19. Cipher failure.
-    if (r < 0) {
-        box.warning(PT(32) + dropOutput());
+    if (enciphered < 0) {
+        box.warning(PT(32) + output.drop());
         run.removeWorkFolder();
         return Outcome::Failed;
     }
 
-    // 18. Put the decoy header in front of the ciphertext, into the room
-    // left for it.
-    QByteArray messageFile;
-    QString error;
-    header.setCipherLength(SizeOf(output) - headerLength);
-    error = WriteThrough(output, header.bytes, outputPath);
-    if (error.isEmpty() && ownOutput.valid() && ::fsync(output) != 0 && errno != EINVAL)
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    if (!error.isEmpty()) {
-        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
-        return Outcome::FileError;
-    }
-    // The file written is read back once, for its randomness figure; one
-    // that cannot be read back is still a finished message, without a figure.
-    const bool readBack = FileProc::ReadBinaryFile(output, outputPath, messageFile, error);
-    const qint64 outputSize = SizeOf(output);
-    if (ownOutput.valid() && ownOutput.close() != 0) {
-        box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(outputPath) + dropOutput());
-        return Outcome::FileError;
-    }
+    // 18. The decoy header in front of the ciphertext.
+    WrittenFile written;
+    if (const StepEnd end = PutDecoyHeader(box, output, header, written))
+        return *end;
 
-    // 20. Report, with the size of the file as written. The user may quit
-    // until the report shows: the file is then removed, as the run has not
-    // said that it is done.
-    window.clearStatus();
-    window.redraw();
-    if (readBack && !window.stopRequested())
-        ShowCiphertextRandomness(window.randomnessView(), outputPath, messageFile, runSlow);
-    if (window.stopRequested()) {
-        (void)dropOutput();
-        return Outcome::Stopped;
-    }
-    const QString report = (appending ? PT(35) : PT(146)) + QStringLiteral("\n\n") + PT(69)
-                     + QLatin1Char(' ') + QLocale().toString(outputSize / 1024.0, 'f', 2)
-                     + QStringLiteral(" KB ") + PT(93) + QLatin1Char('\n') + PT(70)
-                     // The reminder not to send the key along, in every language.
-                     + QLatin1Char('\n') + PT(71);
-    window.showEncryptionReport(box.title(), report, outputPath);
-
-    // 21. The report button follows the two figures.
-    window.setRandomnessButtonEnabled(dblRandomnessMeasure[0] > 0 && dblRandomnessMeasure[1] > 0);
-    run.removeWorkFolder();
-    return Outcome::Done;
+    // 20, 21. Report and the report button.
+    return ReportEncryption(window, box, run, output, written, appending);
 }
 
 namespace {
@@ -692,11 +840,13 @@ Outcome DecryptMessageText(MessageWindow &window, QByteArrayView text, DecryptDe
 
 namespace {
 
-Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray input,
-                        DecryptDetails &found)
+// Decryption, steps 3 to 6: the cipher buffers, a fresh work folder and the
+// ciphertext stage, which holds the message file without its decoy header
+// (byte 11 is the header's length; the ciphertext follows it).
+StepEnd StageCiphertext(MessageWindow &window, const Boxes &box, RunResources &run,
+                        const QByteArray &input, QString &receivedPath)
 {
     // 3. Cipher buffers.
-    RunResources run;
     if (!run.allocateCipherBuffers()) {
         box.warning(PT(34));
         return Outcome::Failed;
@@ -706,7 +856,7 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
     PrepareWorkFolder();
     run.workFolderPrepared();
     QString nameError;
-    const QString receivedPath = run.claim(ExtReceived, false, nameError);
+    receivedPath = run.claim(ExtReceived, false, nameError);
     // Claiming a name waits; the user may have quit meanwhile.
     if (window.stopRequested())
         return Outcome::Stopped;
@@ -714,24 +864,34 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         box.warning(WithReason(87, nameError));
         return Outcome::FileError;
     }
-    QString error;
 
-    // 6. Byte 11 is the header's length; the ciphertext follows it.
+    // 6. The ciphertext, after the header.
     if (input.size() < MinimumMessageFileLength
         || static_cast<unsigned char>(input.at(HeaderLengthOffset)) >= input.size()) {
         box.warning(PT(InconsistentFileText));
         return Outcome::BadMessage;
     }
     const int headerLength = static_cast<unsigned char>(input.at(HeaderLengthOffset));
-    error = FileProc::WriteBinaryFile(input.mid(headerLength), run.fd(receivedPath), receivedPath);
+    const QString error =
+        FileProc::WriteBinaryFile(input.mid(headerLength), run.fd(receivedPath), receivedPath);
     if (!error.isEmpty()) {
         box.warning(PT(86) + QLatin1Char(' ') + FolderOfPath(receivedPath) + QStringLiteral(":\n")
                     + error);
         return Outcome::FileError;
     }
+    return GoOn;
+}
 
+// Decryption, steps 7 to 9: the deciphered stage; the ciphertext stage is
+// deleted right after the cipher run. A cipher failure is told with its own
+// text, and nothing of the run is left. `messageFileSize` is the length of
+// the received message file, decoy header included.
+StepEnd Decipher(MessageWindow &window, const Boxes &box, RunResources &run,
+                 qsizetype messageFileSize, const QString &receivedPath, QString &decipheredPath)
+{
     // 7. The deciphered stage.
-    const QString decipheredPath = run.claim(ExtDeciphered, true, nameError);
+    QString nameError;
+    decipheredPath = run.claim(ExtDeciphered, true, nameError);
     if (window.stopRequested())
         return Outcome::Stopped;
     if (decipheredPath.isEmpty()) {
@@ -745,15 +905,16 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         return Outcome::Refused;
     QByteArray key8 = cipherKey.toUtf8();
     Scrub(cipherKey);
-    operation_initialization(key8.constData(), 0, input.size(), 0);
+    operation_initialization(key8.constData(), 0, messageFileSize, 0);
     Scrub(key8);
-    int16_t g = FILECIPHER_OK;
+    int16_t deciphered = FILECIPHER_OK;
     {
         const DerivingKeyStatus deriving(window, WorkingStatus(85));
         const int source = run.fd(receivedPath);
         const int target = run.fd(decipheredPath);
-        window.runSlowCall([&g, source, target, decipheredPath] {
-            g = FileProc::DecipherFile(source, target, decipheredPath);
+        const QString targetName = decipheredPath;
+        window.runSlowCall([&deciphered, source, target, targetName] {
+            deciphered = FileProc::DecipherFile(source, target, targetName);
         });
     }
     run.release(receivedPath);
@@ -762,18 +923,26 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
         return Outcome::Stopped;
 
     // 9. Cipher failures, each with its own text.
-    if (g != FILECIPHER_OK) {
+    if (deciphered != FILECIPHER_OK) {
         run.release(decipheredPath);
         run.removeWorkFolder();
-        box.warning(PT(148) + QLatin1Char('\n') + DecipherFailureText(g));
-        return DecipherFailureOutcome(g);
+        box.warning(PT(148) + QLatin1Char('\n') + DecipherFailureText(deciphered));
+        return DecipherFailureOutcome(deciphered);
     }
+    return GoOn;
+}
 
+// Decryption, steps 10 to 12: the decompressed stage, read into `container`;
+// both plaintext stages are wiped and the work folder is removed on the way.
+StepEnd Decompress(MessageWindow &window, const Boxes &box, RunResources &run,
+                   const QString &decipheredPath, QByteArray &container)
+{
     // 10. Compression buffers and the decompressed stage.
     if (!run.allocateCompressionBuffers()) {
         box.warning(PT(63));
         return Outcome::Failed;
     }
+    QString nameError;
     const QString containerPath = run.claim(ExtDecompressed, true, nameError);
     if (window.stopRequested())
         return Outcome::Stopped;
@@ -808,7 +977,7 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
             return Outcome::BadMessage;
         }
     }
-    QByteArray container;
+    QString error;
     const bool read =
         FileProc::ReadBinaryFile(run.fd(containerPath), containerPath, container, error);
     run.release(containerPath);
@@ -824,9 +993,14 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
                     + error);
         return Outcome::FileError;
     }
+    return GoOn;
+}
 
-    // 13. The digest; on a mismatch the user decides whether to see the data.
-    QByteArray body;
+// Decryption, step 13: the digest, split off the container (wiped here)
+// into `body`. On a mismatch the user decides whether to see the data.
+StepEnd CheckContainerDigest(MessageWindow &window, const Boxes &box, QByteArray &container,
+                             QByteArray &body, DecryptDetails &found)
+{
     bool matches = false;
     bool parsed = false;
     window.runSlowCall([&parsed, &container, &body, &matches] {
@@ -852,10 +1026,15 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
             return Outcome::Unverified;
         }
     }
+    return GoOn;
+}
 
-    // 14. Text, name and file data. Length fields that claim more than is
-    // there are reported before anything is shown.
-    ContainerParts parts;
+// Decryption, step 14: text, name and file data, split off the body (wiped
+// here) into `parts`; the text goes into the text box. Length fields that
+// claim more than is there are reported before anything is shown.
+StepEnd ShowMessageText(MessageWindow &window, const Boxes &box, QByteArray &body,
+                        ContainerParts &parts)
+{
     const bool consistent = ParseContainerBody(body, parts);
     Scrub(body);
     if (!consistent) {
@@ -869,61 +1048,75 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
     }
     window.setMessageText(TextFromContainer(parts.text));
     Scrub(parts.text);
+    return GoOn;
+}
 
-    // 15. The appended file, saved into a folder the user chooses.
-    const bool hasFile = !parts.name.isEmpty();
-    bool declined = false;
-    if (hasFile) {
-        found.fileName = SafeReceivedFileName(parts.name);
-        window.setFileEnabled(1, true);
-        window.setSecondFileButtonEnabled(true);
-        window.setLowerRowVisible(true);
-        window.setAppendedFileLabel(PT(17) + QLatin1Char(':'), true);
-        window.setFileText(1, QString());
-
-        // The question names the file, so that the user knows what is to be
-        // saved before choosing where.
-        const QString fileLine = PT(433) + QLatin1Char(' ') + found.fileName + QStringLiteral(", ")
-            + StrProc::FormatBytesAndKb(static_cast<qint32>(parts.data.size()), GermanIsCurrent());
-        while (window.fileText(1).isEmpty() && !window.stopRequested()) {
-            box.plain(PT(65) + QLatin1Char('\n') + fileLine + QLatin1Char('\n') + PT(66));
-            window.cmdSpecifyFile_Click(1);
-            const QString chosen = window.folderForAppendedFile();
-            if (chosen.isEmpty()) {
-                if (box.yes(PT(73), Icon::None, Button::No)) {
-                    declined = true;
-                    window.setAppendedFileLabel(PT(41), true);
-                    break;
-                }
-            } else if (window.fileText(1).isEmpty()) {
-                window.setFileText(1, chosen);
+// Decryption, step 15, the save loop: the user is asked for a folder until
+// one is named or saving is declined. True when the user declined.
+bool AskForSaveFolder(MessageWindow &window, const Boxes &box, const QString &fileLine)
+{
+    while (window.fileText(1).isEmpty() && !window.stopRequested()) {
+        box.plain(PT(65) + QLatin1Char('\n') + fileLine + QLatin1Char('\n') + PT(66));
+        window.cmdSpecifyFile_Click(1);
+        const QString chosen = window.folderForAppendedFile();
+        if (chosen.isEmpty()) {
+            if (box.yes(PT(73), Icon::None, Button::No)) {
+                window.setAppendedFileLabel(PT(41), true);
+                return true;
             }
-        }
-
-        if (window.stopRequested()) {
-            Scrub(parts.data);
-            return Outcome::Stopped;
-        }
-        if (!declined) {
-            const QString folder = window.fileText(1);
-            QString savedPath;
-            const QString saveError = SaveAsNewFile(folder, found.fileName, parts.data, savedPath);
-            Scrub(parts.data);
-            if (!saveError.isEmpty()) {
-                box.warning(PT(31) + QLatin1Char(' ') + folder);
-                window.setAppendedFileLabel(PT(43), true);
-                window.setFileText(1, QString());
-                return Outcome::FileError;
-            }
-            found.savedPath = savedPath;
-            window.setSecondFileButtonVisible(false);
-            window.setAppendedFileLabel(PT(37) + QLatin1Char(':'), true);
-            window.setFileText(1, savedPath);
+        } else if (window.fileText(1).isEmpty()) {
+            window.setFileText(1, chosen);
         }
     }
-    Scrub(parts.data);
+    return false;
+}
 
-    // 16. Closing message.
+// Decryption, step 15: the appended file, saved into a folder the user
+// chooses unless the user declines; its data is wiped on every path.
+StepEnd SaveAppendedFile(MessageWindow &window, const Boxes &box, ContainerParts &parts,
+                         DecryptDetails &found, bool &declined)
+{
+    found.fileName = SafeReceivedFileName(parts.name);
+    window.setFileEnabled(1, true);
+    window.setSecondFileButtonEnabled(true);
+    window.setLowerRowVisible(true);
+    window.setAppendedFileLabel(PT(17) + QLatin1Char(':'), true);
+    window.setFileText(1, QString());
+
+    // The question names the file, so that the user knows what is to be
+    // saved before choosing where.
+    const QString fileLine = PT(433) + QLatin1Char(' ') + found.fileName + QStringLiteral(", ")
+        + StrProc::FormatBytesAndKb(static_cast<qint32>(parts.data.size()), GermanIsCurrent());
+    declined = AskForSaveFolder(window, box, fileLine);
+
+    if (window.stopRequested()) {
+        Scrub(parts.data);
+        return Outcome::Stopped;
+    }
+    if (!declined) {
+        const QString folder = window.fileText(1);
+        QString savedPath;
+        const QString saveError = SaveAsNewFile(folder, found.fileName, parts.data, savedPath);
+        Scrub(parts.data);
+        if (!saveError.isEmpty()) {
+            box.warning(PT(31) + QLatin1Char(' ') + folder);
+            window.setAppendedFileLabel(PT(43), true);
+            window.setFileText(1, QString());
+            return Outcome::FileError;
+        }
+        found.savedPath = savedPath;
+        window.setSecondFileButtonVisible(false);
+        window.setAppendedFileLabel(PT(37) + QLatin1Char(':'), true);
+        window.setFileText(1, savedPath);
+    }
+    Scrub(parts.data);
+    return GoOn;
+}
+
+// Decryption, step 16: the closing message.
+void ReportDecryption(MessageWindow &window, const Boxes &box, bool hasFile, bool declined,
+                      const DecryptDetails &found)
+{
     QString closing;
     if (!hasFile)
         closing = PT(67);
@@ -935,6 +1128,49 @@ Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray inpu
                + QLatin1Char('\'') + window.encryptOptionCaption()
                + (GermanIsCurrent() ? QStringLiteral("' klicken.") : QStringLiteral("'."));
     window.showDecryptionReport(box.title(), closing, found.savedPath);
+}
+
+Outcome DecryptReceived(MessageWindow &window, const Boxes &box, QByteArray input,
+                        DecryptDetails &found)
+{
+    RunResources run;
+
+    // 3 to 6. Cipher buffers, work folder and the ciphertext stage.
+    QString receivedPath;
+    if (const StepEnd end = StageCiphertext(window, box, run, input, receivedPath))
+        return *end;
+
+    // 7 to 9. Decipher.
+    QString decipheredPath;
+    if (const StepEnd end = Decipher(window, box, run, input.size(), receivedPath, decipheredPath))
+        return *end;
+
+    // 10 to 12. Decompress into the container; the work folder goes.
+    QByteArray container;
+    if (const StepEnd end = Decompress(window, box, run, decipheredPath, container))
+        return *end;
+
+    // 13. The digest.
+    QByteArray body;
+    if (const StepEnd end = CheckContainerDigest(window, box, container, body, found))
+        return *end;
+
+    // 14. The text.
+    ContainerParts parts;
+    if (const StepEnd end = ShowMessageText(window, box, body, parts))
+        return *end;
+
+    // 15. The appended file, saved into a folder the user chooses.
+    const bool hasFile = !parts.name.isEmpty();
+    bool declined = false;
+    if (hasFile) {
+        if (const StepEnd end = SaveAppendedFile(window, box, parts, found, declined))
+            return *end;
+    }
+    Scrub(parts.data);
+
+    // 16. Closing message.
+    ReportDecryption(window, box, hasFile, declined, found);
     return Outcome::Done;
 }
 

@@ -3,6 +3,7 @@
 #include "files/DiskProc.h"
 #include "files/Paths.h"
 #include "files/PosixIo.h"
+#include "files/UserFileCheck.h"
 #include "libs/fileaux/fileaux.h"
 #include "platform/Services.h"
 #include "util/StrProc.h"
@@ -380,16 +381,18 @@ bool RemoveFileAt(int folderFd, const QString &path)
 
 PathKind KindOfPath(const QString &path, qint64 &size)
 {
-    struct stat info {};
-    size = 0;
-    if (path.isEmpty() || ::stat(nativePath(path).constData(), &info) != 0)
-        return PathKind::Missing;
-    if (S_ISDIR(info.st_mode))
-        return PathKind::Folder;
-    if (!S_ISREG(info.st_mode))
-        return PathKind::Other;
-    size = static_cast<qint64>(info.st_size);
-    return PathKind::RegularFile;
+    const UserFileCheck check = CheckUserFile(path);
+    size = check.size;
+    switch (check.kind) {
+    case UserFileKind::Missing:
+    case UserFileKind::Unreachable: return PathKind::Missing;
+    case UserFileKind::RegularFile: return PathKind::RegularFile;
+    case UserFileKind::Folder: return PathKind::Folder;
+    case UserFileKind::Pipe:
+    case UserFileKind::Device:
+    case UserFileKind::Socket: break;
+    }
+    return PathKind::Other;
 }
 
 qint32 FileCreatable(const QString &path)

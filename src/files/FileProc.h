@@ -77,7 +77,9 @@ QString WriteTextFile(const QString &text, const QString &path, bool print, bool
 
 // What a path names, links followed: nothing, a regular file (size is set
 // to its length), a folder, or something else (a pipe, a device, a socket)
-// that is never opened where a file is expected.
+// that is never opened where a file is expected. The short form of
+// CheckUserFile (files/UserFileCheck.h): a name that cannot be looked up
+// counts as missing.
 enum class PathKind { Missing, RegularFile, Folder, Other };
 PathKind KindOfPath(const QString &path, qint64 &size);
 

@@ -8,12 +8,14 @@
 #include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
 #include "engine/WorkFolder.h"
+#include "support/ObeyingPermissions.h"
 #include "support/TestFiles.h"
 #include "util/StrProc.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -64,6 +66,12 @@ private:
             QFile::resize(path, EncDecMsg2::MaxMessageFileSize + what.mid(7).toLongLong());
         } else if (what.startsWith("bytes:")) {
             testfiles::writeFile(path, testfiles::randomBytes(what.mid(6).toLongLong(), 3));
+        } else if (what == "unreachable") {
+            // A file in a folder that may not be searched.
+            QDir().mkpath(path + QStringLiteral(".closed"));
+            testfiles::writeFile(path + QStringLiteral(".closed/") + name, "PK");
+            QFile::setPermissions(path + QStringLiteral(".closed"), {});
+            return path + QStringLiteral(".closed/") + name;
         } else if (what != "missing") {
             testfiles::writeFile(path, what);
             if (what == "unreadable")
@@ -103,6 +111,8 @@ private slots:
             QTest::addRow("%s, empty", how) << QByteArray("") << drop << 51 << PT(50);
             QTest::addRow("%s, folder", how) << QByteArray("folder") << drop << 51 << PT(416);
             QTest::addRow("%s, pipe", how) << QByteArray("fifo") << drop << 51 << PT(416);
+            QTest::addRow("%s, missing", how) << QByteArray("missing") << drop << 51
+                                              << PT(47) + QLatin1Char(' ');
         }
     }
 
@@ -151,7 +161,7 @@ private slots:
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("text");
-        QTest::newRow("990") << 990 << 50; // passes; the missing file then counts as empty
+        QTest::newRow("990") << 990 << 47; // passes; the missing file then cannot be read
         QTest::newRow("991") << 991 << 61;
     }
 
@@ -192,6 +202,8 @@ private slots:
         QTest::newRow("received, largest") << true << QByteArray("sparse:0") << 0;
         QTest::newRow("received, one byte more") << true << QByteArray("sparse:1") << 586;
         QTest::newRow("received, unreadable") << true << QByteArray("unreadable") << 585;
+        QTest::newRow("received, in a folder that may not be searched")
+            << true << QByteArray("unreachable") << 585;
     }
 
     void messageFileRows()
@@ -199,12 +211,18 @@ private slots:
         QFETCH(bool, decrypt);
         QFETCH(QByteArray, content);
         QFETCH(int, refusal);
-        if (content == "unreadable" && ::geteuid() == 0)
-            QSKIP("the superuser reads every file");
         const bool acceptedAsIs = refusal == 0;
         const QString path = content.startsWith("/dev/")
             ? QString::fromLatin1(content)
             : makePath(QStringLiteral("message.zip"), content);
+        const auto reopen = qScopeGuard([&] {
+            if (content == "unreachable")
+                QFile::setPermissions(QFileInfo(path).path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const testfiles::ObeyingPermissions obeying;
+        if (!obeying.obeyed() && (content == "unreadable" || content == "unreachable"))
+            QSKIP("permissions are not checked for this account");
         auto w = f.start();
         QVERIFY(w);
         if (decrypt)
@@ -293,8 +311,9 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, form);
         QFETCH(int, refusal);
-        if (content == "unreadable" && ::geteuid() == 0)
-            QSKIP("the superuser reads every file");
+        const testfiles::ObeyingPermissions obeying;
+        if (!obeying.obeyed() && content == "unreadable")
+            QSKIP("permissions are not checked for this account");
         const QString path = name.isEmpty() ? form : makePath(name, content);
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(f.files->path()));
