@@ -43,6 +43,8 @@ for (const name of vectors) {
         for (const [how, input] of inputs) {
             const result = await readMessage(input, fields.key);
             assert.equal(result.outcome, fields.expect, `${how}: ${fields.about} (${result.detail || ""})`);
+            if (fields.refusal !== undefined)
+                assert.equal(result.armorError, fields.refusal, `${how}: the cause of the refusal`);
             if (fields.expect !== "success")
                 continue;
             assert.equal(sha256(result.textField), fields["text-sha256"], how);

@@ -71,7 +71,8 @@ export function messageFileBytes(received) {
 // fileData, verified }: textField is the text as the container holds it
 // (UTF-8, CR LF), text the same with LF line breaks; outcome is one of Outcome; text and file only for success (or
 // for an unverified message when acceptUnverified is set). fileData is null
-// for a message without a file.
+// for a message without a file. A refused armored block also gives its
+// cause as armorError (one of ArmorError), so that a cut block can be told.
 export async function readMessage(received, key, { acceptUnverified = false, limits } = {}) {
     const { sodium, zstd } = await loadLibraries();
     const keyBytes = cipherKeyBytes(key);
@@ -98,7 +99,7 @@ export async function readMessage(received, key, { acceptUnverified = false, lim
         };
     } catch (e) {
         if (e instanceof MessageError)
-            return { outcome: e.outcome, stage: e.stage, detail: e.detail, verified: false };
+            return { outcome: e.outcome, stage: e.stage, detail: e.detail, armorError: e.armorError, verified: false };
         throw e;
     } finally {
         wipe(keyBytes);
