@@ -250,7 +250,9 @@ private:
     void UpdateMakerLink();
     bool QuitSequence();
     // The quit sequence's question about text on the clipboard, when there
-    // is any: false when the user cancels (the program stays).
+    // is any: false when the user cancels (the program stays). When the
+    // clipboard holds just the armored message this window put there, it
+    // warns that the text may go with the program instead.
     bool AskToClearClipboard();
     // Overwrites and clears the key, in memory and on screen.
     void WipeKey();
@@ -276,7 +278,8 @@ private:
     // Shows the file in the file manager; where none answers, says where it is.
     void ShowInFolder(const QString &title, const QString &path);
     // Puts the armored form of the message file at `outputPath` on the
-    // clipboard; `note` says what was done, or why nothing was.
+    // clipboard; `note` says what was done (and, for a text too long for
+    // many mail bodies, that the attachment is better), or why nothing was.
     bool CopyMessageAsText(const QString &outputPath, QString &note);
     void RunFrozen(const QString &keyText, const std::function<void()> &run);
     // The decrypt command once the key is checked: asks before a draft is
@@ -309,6 +312,9 @@ private:
     frmView *m_viewer = nullptr;
     // The output file of the last successful encryption, as a full path.
     QString m_encryptedFile;
+    // The armored text this window last put on the clipboard: ciphertext
+    // only, so it needs no wiping.
+    QString m_armoredCopy;
     // Where the mouse went down on the output row, while a drag may start.
     std::optional<QPoint> m_dragStart;
     bool m_clipboardFailureShown = false;

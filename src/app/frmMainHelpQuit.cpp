@@ -121,6 +121,14 @@ bool frmMain::AskToClearClipboard()
     QString error;
     if (!platform::services().clipboard->text(clipboard, error) || clipboard.isEmpty())
         return true;
+    // The encrypted message copied for a mail body, and nothing of ours
+    // since: clearing it would only throw away what the user still has to
+    // paste, so the question is not asked. Without a clipboard manager the
+    // text goes when the program ends, which the user is warned of.
+    if (!m_armoredCopy.isEmpty() && clipboard == m_armoredCopy)
+        return platform::messageBox(this, PT(683), PT(682), platform::Buttons::OkCancel,
+                                    platform::Icon::Exclamation, platform::Button::Ok)
+               == platform::Button::Ok;
     switch (platform::messageBox(this, PT(178), PT(177), platform::Buttons::YesNoCancel,
                                  platform::Icon::Question, platform::Button::Yes)) {
     case platform::Button::Yes:

@@ -60,9 +60,14 @@ bool frmMain::CopyMessageAsText(const QString &outputPath, QString &note)
         return false;
     }
     const QByteArray armored = Armor::Encode(bytes);
-    platform::services().clipboard->setText(QString::fromLatin1(armored));
+    m_armoredCopy = QString::fromLatin1(armored);
+    platform::services().clipboard->setText(m_armoredCopy);
     UpdateClipboardLabel();
-    note = PT(561).arg(QLocale().toString(armored.size() / 1024.0, 'f', 2));
+    const QString kilobytes = QLocale().toString(armored.size() / 1024.0, 'f', 2);
+    note = PT(561).arg(kilobytes);
+    // Copied all the same: the user may know that this mail takes it.
+    if (Armor::TooLargeForMailBody(armored.size()))
+        note += QLatin1Char('\n') + PT(681).arg(kilobytes);
     return true;
 }
 

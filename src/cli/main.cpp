@@ -546,13 +546,17 @@ bool CopyToStandardOutput(int fd)
 
 // Rewrites the message file just written through `fd` as its armored form,
 // through the same descriptor, so the output stays the file claimed for the
-// run. On failure says so; the caller then drops the output.
-bool RewriteArmored(int fd, const QString &name)
+// run; `armoredSize` is the length of that text. On failure says so; the
+// caller then drops the output.
+bool RewriteArmored(int fd, const QString &name, qint64 &armoredSize)
 {
     QByteArray messageFile;
     QString error;
-    if (FileProc::ReadBinaryFile(fd, name, messageFile, error))
-        error = FileProc::WriteBinaryFile(Armor::Encode(messageFile), fd, name);
+    if (FileProc::ReadBinaryFile(fd, name, messageFile, error)) {
+        const QByteArray armored = Armor::Encode(messageFile);
+        armoredSize = armored.size();
+        error = FileProc::WriteBinaryFile(armored, fd, name);
+    }
     if (error.isEmpty())
         return true;
     cli::PrintError(PT(541) + QLatin1Char('\n') + name + QStringLiteral(": ") + error);
@@ -619,11 +623,13 @@ int Encrypt(const cli::CommandLine &line, const QString &key)
     Wipe(window.text);
     if (outcome != EncDecMsg2::Outcome::Done)
         return ExitFor(outcome);
-    if (line.armor && !RewriteArmored(outputFd, out))
+    qint64 armoredSize = 0;
+    if (line.armor && !RewriteArmored(outputFd, out, armoredSize))
         return ExitFileError;
-    if (toStandardOutput)
-        return CopyToStandardOutput(outputFd) ? ExitDone : ExitFileError;
-    if (const int error = output.keep()) {
+    if (toStandardOutput) {
+        if (!CopyToStandardOutput(outputFd))
+            return ExitFileError;
+    } else if (const int error = output.keep()) {
         if (error == ENOENT)
             cli::PrintError(PT(430) + QLatin1Char('\n') + out);
         else
@@ -631,6 +637,9 @@ int Encrypt(const cli::CommandLine &line, const QString &key)
                             + QStringLiteral(":\n") + SystemError(error));
         return ExitFileError;
     }
+    // The text is written all the same; the advice goes to standard error.
+    if (Armor::TooLargeForMailBody(armoredSize))
+        cli::PrintError(PT(681).arg(QLocale().toString(armoredSize / 1024.0, 'f', 2)));
     return ExitDone;
 }
 

@@ -51,10 +51,21 @@ Line ReadLine(QByteArrayView line)
     return read;
 }
 
+// Characters that a line holding nothing else adds nothing with: white
+// space, line ends and reply quoting.
+bool IsBlank(char c)
+{
+    return IsWhiteSpace(c) || c == '\r' || c == '\n' || c == '>';
+}
+
 // Walks the text line by line, counting lines from 1.
 class Lines {
 public:
-    explicit Lines(QByteArrayView text) : m_text(text) {}
+    explicit Lines(QByteArrayView text) : m_text(text), m_contentEnd(text.size())
+    {
+        while (m_contentEnd > 0 && IsBlank(m_text.at(m_contentEnd - 1)))
+            --m_contentEnd;
+    }
 
     bool next(QByteArrayView &line)
     {
@@ -69,9 +80,13 @@ public:
         return true;
     }
     qint64 number() const { return m_number; }
+    // Whether the text holds nothing but blank lines after the line last
+    // taken: that line is the text's last.
+    bool restIsBlank() const { return m_at >= m_contentEnd; }
 
 private:
     QByteArrayView m_text;
+    qsizetype m_contentEnd; // just past the last character that is not blank
     qsizetype m_at = 0;
     qint64 m_number = 0;
 };
@@ -137,6 +152,10 @@ Decoded Decode(QByteArrayView text, qint64 maxBytes)
             return Refused(ArmorError::NoEndLine, beginNumber);
         line = ReadLine(raw);
         const qint64 number = lines.number();
+        // The text's last line, and not the END line: the block was cut,
+        // whatever that line holds (perhaps half of a line of Base64).
+        if (lines.restIsBlank() && line.content != QByteArrayView(EndLine))
+            return Refused(ArmorError::NoEndLine, beginNumber);
         if (line.quoting != quoting || tooMuchSpace(line))
             return Refused(ArmorError::ForeignLine, number);
         if (line.content == QByteArrayView(EndLine))

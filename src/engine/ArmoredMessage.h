@@ -19,7 +19,12 @@
 //   Base64 must be the one encoding writes for its bytes (no stray bits in
 //   the padding), so whatever is accepted encodes back to the same lines;
 // - at most the bound's bytes decoded; a longer block is refused as soon as
-//   its lines pass the bound, without decoding them.
+//   its lines pass the bound, without decoding them;
+// - a text that ends inside the block, before any END line, is a cut block
+//   (NoEndLine), whatever its last line looks like: a Base64 line cut in the
+//   middle, a partial END line, or anything else. Lines after it that hold
+//   nothing but white space and quoting do not count as more of the text,
+//   since mail programs and clipboards add them.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,12 +38,22 @@ inline constexpr int LineCharacters = 64;
 inline constexpr int BytesPerLine = LineCharacters / 4 * 3;
 // Spaces and tabs a line of the block may have on either side.
 inline constexpr int MaxSurroundingWhiteSpace = 64;
+// Many mail services cut or refuse a mail body longer than about this; an
+// armored text above it is still written, with the advice to send the
+// message file as an attachment instead.
+inline constexpr qint64 MailBodyWarningSize = 100'000;
+
+// Whether an armored text of `size` bytes is too long for many mail bodies.
+[[nodiscard]] constexpr bool TooLargeForMailBody(qint64 size)
+{
+    return size > MailBodyWarningSize;
+}
 
 // Why a text was refused.
 enum class ArmorError {
     None,          // decoded
     NoBlock,       // no BEGIN line anywhere
-    NoEndLine,     // the text ends inside the block
+    NoEndLine,     // the text ends inside the block: it was cut
     ForeignLine,   // a line inside the block is neither Base64 nor the END line,
                    // has another quoting, or too much white space
     BadBase64,     // a line of the wrong length, padding before the last line,

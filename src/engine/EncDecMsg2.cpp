@@ -741,17 +741,21 @@ Outcome EncryptMessage(MessageWindow &window, int outputFile)
 namespace {
 
 // The message file a received text stands for: the bytes of its first
-// armored block when it holds one, else the text itself. False, with the
-// warning of a damaged file shown, when it cannot be one: a block that is
-// refused, an armored text over its bound, anything else over the largest
-// message file. Decided here, before anything of the run is made.
+// armored block when it holds one, else the text itself. False, with a
+// warning shown, when it cannot be one: a block that was cut before its END
+// line has its own text, which says how to copy it whole; a block refused
+// otherwise, an armored text over its bound, anything else over the largest
+// message file get the warning of a damaged file. Decided here, before
+// anything of the run is made.
 bool TakeMessageFile(const Boxes &box, QByteArray &received)
 {
     bool taken = false;
+    bool cut = false;
     if (Armor::HoldsBlock(received)) {
         if (received.size() <= MaxArmoredTextSize) {
             Armor::Decoded decoded = Armor::Decode(received);
             taken = decoded.ok();
+            cut = decoded.error == Armor::ArmorError::NoEndLine;
             received = std::move(decoded.bytes);
         }
     } else {
@@ -759,7 +763,7 @@ bool TakeMessageFile(const Boxes &box, QByteArray &received)
     }
     if (!taken) {
         received.clear();
-        box.warning(PT(InconsistentFileText));
+        box.warning(PT(cut ? CutBlockText : InconsistentFileText));
     }
     return taken;
 }

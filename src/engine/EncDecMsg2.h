@@ -80,6 +80,7 @@ inline constexpr qint64 MaxArmoredTextSize = (MaxMessageFileSize + 2) / 3 * 4 * 
 inline constexpr int TextTooLongText = 407;        // text over 99,999 bytes
 inline constexpr int InconsistentFileText = 408;   // file too short or inconsistent
 inline constexpr int CompressionFailedText = 409;  // compression/decompression failed
+inline constexpr int CutBlockText = 680;           // an armored block cut before its END line
 // The status while the key is derived (the slow part of a cipher run).
 inline constexpr int DerivingKeyText = 660;
 

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/weblink.h"
+#include "engine/ArmoredMessage.h"
 #include "engine/WorkFolder.h"
 #include "forms/TS_common.h"
 #include "support/TestFiles.h"
@@ -337,6 +338,78 @@ private slots:
         QCOMPARE(m_ended, ends ? 1 : 0);
         QCOMPARE(w->isVisible(), !ends);
         QCOMPARE(f.services->clipboard.content, reply == Button::Yes ? QString() : clipboard);
+    }
+
+    // The encrypted message copied as text for a mail body, and nothing of
+    // ours on the clipboard since: quitting does not offer to clear it (that
+    // would throw away what is still to be pasted) but warns that it may
+    // go with the program; Cancel goes back. Anything else on the
+    // clipboard, our plaintext or a block we did not copy, gets the
+    // question as before.
+    void quitWithCopiedText_data()
+    {
+        QTest::addColumn<QString>("afterCopy"); // what the clipboard holds at quit
+        QTest::addColumn<Button>("reply");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("the copied text, OK") << QStringLiteral("copied") << Button::Ok << 0 << true;
+        QTest::newRow("the copied text, OK, German")
+            << QStringLiteral("copied") << Button::Ok << 1 << true;
+        QTest::newRow("the copied text, Cancel")
+            << QStringLiteral("copied") << Button::Cancel << 0 << true;
+        QTest::newRow("plaintext copied after it, Yes")
+            << QStringLiteral("plaintext") << Button::Yes << 0 << false;
+        QTest::newRow("plaintext copied after it, Cancel")
+            << QStringLiteral("plaintext") << Button::Cancel << 0 << false;
+        QTest::newRow("a block this window did not copy, No")
+            << QStringLiteral("other block") << Button::No << 0 << false;
+    }
+
+    void quitWithCopiedText()
+    {
+        QFETCH(QString, afterCopy);
+        QFETCH(Button, reply);
+        QFETCH(int, language);
+        QFETCH(bool, warned);
+        const QString sent = f.filePath(QStringLiteral("sent.zip"));
+        QVERIFY(testfiles::writeFile(sent, testfiles::randomBytes(3000)));
+        auto w = start(language);
+        QVERIFY(w);
+        // Copy as text from the closing report of an encryption, then OK.
+        f.services->messageBox.answers << platform::ActionButton(1) << Button::Ok;
+        w->showEncryptionReport(QStringLiteral("Title"), QStringLiteral("Report"), sent);
+        const QString copied = f.services->clipboard.content;
+        QVERIFY(copied.startsWith(QLatin1String("-----BEGIN SEALPOST MESSAGE-----\n")));
+        if (afterCopy == QLatin1String("plaintext")) {
+            // As the enlarged text box copies the message.
+            f.services->clipboard.clear();
+            f.services->clipboard.setText(QStringLiteral("Meet me at noon."));
+        } else if (afterCopy == QLatin1String("other block")) {
+            // Copied from a mail that came in, say.
+            f.services->clipboard.setText(
+                QString::fromLatin1(Armor::Encode(testfiles::randomBytes(3000))));
+        }
+        const QString atQuit = f.services->clipboard.content;
+        f.services->messageBox.shown.clear();
+        f.services->messageBox.answers << reply;
+
+        QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+
+        QCOMPARE(f.services->messageBox.shown.size(), 1);
+        const fakes::ShownBox box = f.services->messageBox.shown.first();
+        QCOMPARE(box.title, PT(warned ? 683 : 178));
+        QCOMPARE(box.text, PT(warned ? 682 : 177));
+        QCOMPARE(box.buttons, warned ? platform::Buttons::OkCancel : platform::Buttons::YesNoCancel);
+        if (warned) {
+            QCOMPARE(box.icon, platform::Icon::Exclamation);
+            QCOMPARE(box.defaultButton, Button::Ok);
+        }
+        const bool ends = reply != Button::Cancel;
+        QCOMPARE(m_ended, ends ? 1 : 0);
+        QCOMPARE(w->isVisible(), !ends);
+        // The key goes whatever the answer.
+        QVERIFY(w->strQuickKey.isEmpty());
+        QCOMPARE(f.services->clipboard.content, reply == Button::Yes ? QString() : atQuit);
     }
 
     // A draft the user has not kept anywhere: quitting asks before anything

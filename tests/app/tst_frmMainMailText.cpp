@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -172,6 +173,47 @@ private slots:
         QCOMPARE(testfiles::readFile(out), file);
     }
 
+    // A text longer than many mail bodies take is copied all the same; the
+    // report then says how large it is and recommends the attachment.
+    void copyOfLongTextWarns_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<bool>("warned");
+        // The BEGIN line, 1,537 lines of 64 characters, a last line of 28
+        // and the END line, each with its line end: 99,998 characters; one
+        // byte more makes 100,002.
+        const int lastSilent = 1537 * Armor::BytesPerLine + 21;
+        QTest::newRow("a usual message") << 0 << 30000 << false;
+        QTest::newRow("just under the limit") << 0 << lastSilent << false;
+        QTest::newRow("just over the limit") << 0 << lastSilent + 1 << true;
+        QTest::newRow("largest message, German") << 1 << 2200000 << true;
+    }
+    void copyOfLongTextWarns()
+    {
+        QFETCH(int, language);
+        QFETCH(int, fileSize);
+        QFETCH(bool, warned);
+        const QString path = f.filePath(QStringLiteral("sent.zip"));
+        QVERIFY(testfiles::writeFile(path, testfiles::randomBytes(fileSize)));
+        auto w = f.start(language);
+        QVERIFY(w);
+        f.services->messageBox.answers << platform::ActionButton(1) << Button::Ok;
+        w->showEncryptionReport(QStringLiteral("Title"), QStringLiteral("Report"), path);
+
+        const QList<fakes::ShownBox> &shown = f.services->messageBox.shown;
+        QCOMPARE(shown.size(), 2);
+        const QString copied = f.services->clipboard.content;
+        QCOMPARE(copied.toLatin1(), Armor::Encode(testfiles::readFile(path)));
+        QCOMPARE(Armor::TooLargeForMailBody(copied.size()), warned);
+        const QString kilobytes = QLocale().toString(copied.size() / 1024.0, 'f', 2);
+        QString expected = QStringLiteral("Report\n\n") + PT(561).arg(kilobytes);
+        if (warned)
+            expected += QLatin1Char('\n') + PT(681).arg(kilobytes);
+        QCOMPARE(shown[1].text, expected);
+        QCOMPARE(shown[1].actions, shown[0].actions);
+    }
+
     // Whatever stands under the output file's name when the copy is asked
     // for, only an ordinary file of message size is read: anything else is
     // said clearly, the clipboard keeps what it had, and the report comes
@@ -267,24 +309,40 @@ private slots:
             QVERIFY(shown[1].text.startsWith(PT(67)));
     }
 
-    // A damaged block on the clipboard is refused as a damaged file would
-    // be, before any work folder is made (cleanup() checks the work root).
+    // A damaged block on the clipboard or in a received text file is refused
+    // as a damaged file would be, before any work folder is made (cleanup()
+    // checks the work root); a block cut short gets its own message, which
+    // says how to copy it whole.
     void damagedBlockOnClipboard_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("no END line") << QStringLiteral("no END line");
-        QTest::newRow("bad Base64") << QStringLiteral("bad Base64");
-        QTest::newRow("mixed quoting") << QStringLiteral("mixed quoting");
-        QTest::newRow("block over the largest message") << QStringLiteral("oversized");
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<int>("message");
+        for (const bool fromFile : {false, true}) {
+            const char *how = fromFile ? "text file" : "clipboard";
+            QTest::addRow("%s, no END line", how) << QStringLiteral("no END line") << fromFile << 680;
+            QTest::addRow("%s, cut inside a line", how)
+                << QStringLiteral("cut inside a line") << fromFile << 680;
+            QTest::addRow("%s, bad Base64", how) << QStringLiteral("bad Base64") << fromFile << 408;
+        }
+        QTest::newRow("clipboard, mixed quoting") << QStringLiteral("mixed quoting") << false << 408;
+        QTest::newRow("clipboard, block over the largest message")
+            << QStringLiteral("oversized") << false << 408;
     }
     void damagedBlockOnClipboard()
     {
         QFETCH(QString, damage);
+        QFETCH(bool, fromFile);
+        QFETCH(int, message);
         const QByteArray armored = armoredMessage(QStringLiteral("Damaged on the way."));
         QVERIFY(!armored.isEmpty());
         QStringList lines = QString::fromLatin1(armored).split(QLatin1Char('\n'));
         if (damage == QLatin1String("no END line")) {
             lines.removeAll(QString::fromLatin1(Armor::EndLine));
+        } else if (damage == QLatin1String("cut inside a line")) {
+            // As a selection that stopped in the middle of a line.
+            lines = lines.mid(0, 4);
+            lines[3].chop(20);
         } else if (damage == QLatin1String("bad Base64")) {
             lines[3][10] = QLatin1Char('*');
         } else if (damage == QLatin1String("mixed quoting")) {
@@ -295,16 +353,25 @@ private slots:
             const QByteArray huge(EncDecMsg2::MaxMessageFileSize + 3, 'x');
             lines = QString::fromLatin1(Armor::Encode(huge)).split(QLatin1Char('\n'));
         }
+        const QString text = lines.join(QLatin1Char('\n'));
         auto w = decryptWindow();
         QVERIFY(w);
-        f.services->clipboard.content = lines.join(QLatin1Char('\n'));
-        f.services->messageBox.answers << Button::Yes << Button::Ok;
+        if (fromFile) {
+            const QString saved = f.filePath(QStringLiteral("mail body.txt"));
+            QVERIFY(testfiles::writeFile(saved, text.toUtf8()));
+            w->txbFile[0]->setText(saved);
+            f.services->messageBox.answers << Button::Ok;
+        } else {
+            f.services->clipboard.content = text;
+            f.services->messageBox.answers << Button::Yes << Button::Ok;
+        }
         QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
 
         const QList<fakes::ShownBox> &shown = f.services->messageBox.shown;
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[1].text, PT(EncDecMsg2::InconsistentFileText));
-        QCOMPARE(shown[1].icon, platform::Icon::Exclamation);
+        QCOMPARE(shown.size(), fromFile ? 1 : 2);
+        QCOMPARE(shown.last().text, PT(message));
+        QCOMPARE(shown.last().icon, platform::Icon::Exclamation);
+        QCOMPARE(shown.last().title, w->cmdDecryptMessage->text());
         QVERIFY(w->txbText->toPlainText().isEmpty());
         QCOMPARE(w->txbQuickKey->text(), kKey);
     }

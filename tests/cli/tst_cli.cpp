@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -262,6 +263,8 @@ private slots:
     void armoredToTheTerminal();
     void damagedArmoredBlock_data();
     void damagedArmoredBlock();
+    void armoredTooLargeForMailBody_data();
+    void armoredTooLargeForMailBody();
     void armoredRewriteFailureLeavesNoOutput();
     void digestMismatch_data();
     void digestMismatch();
@@ -1857,20 +1860,25 @@ void TstCli::damagedArmoredBlock_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("fromStandardInput");
+    QTest::addColumn<int>("message");
     for (const bool fromStandardInput : {false, true}) {
         const QByteArray from = fromStandardInput ? " (standard input)" : " (file)";
-        QTest::newRow("no END line" + from) << "no END line" << fromStandardInput;
-        QTest::newRow("a character changed" + from) << "bad character" << fromStandardInput;
-        QTest::newRow("a line quoted differently" + from) << "mixed quoting" << fromStandardInput;
+        QTest::newRow("no END line" + from) << "no END line" << fromStandardInput << 680;
+        QTest::newRow("cut inside a line" + from) << "cut inside a line" << fromStandardInput << 680;
+        QTest::newRow("a character changed" + from) << "bad character" << fromStandardInput << 408;
+        QTest::newRow("a line quoted differently" + from)
+            << "mixed quoting" << fromStandardInput << 408;
     }
 }
 
 // An armored text whose block is broken is not a message file: exit code 4
-// and the damaged file's message, before any work folder (cleanup checks).
+// before any work folder (cleanup checks), with the damaged file's message,
+// or for a block cut short the message that says how to copy it whole.
 void TstCli::damagedArmoredBlock()
 {
     QFETCH(QString, damage);
     QFETCH(bool, fromStandardInput);
+    QFETCH(int, message);
     const QString out = path(QStringLiteral("sent.txt"));
     QCOMPARE(run({QStringLiteral("encrypt"), QStringLiteral("-A"), QStringLiteral("-o"), out},
                  "the message")
@@ -1880,6 +1888,9 @@ void TstCli::damagedArmoredBlock()
     lines.removeLast(); // after the END line
     if (damage == QLatin1String("no END line")) {
         lines.removeLast();
+    } else if (damage == QLatin1String("cut inside a line")) {
+        lines.removeLast();
+        lines.last().chop(3);
     } else if (damage == QLatin1String("bad character")) {
         lines[1][5] = '!';
     } else {
@@ -1892,8 +1903,52 @@ void TstCli::damagedArmoredBlock()
     const Run d = fromStandardInput ? run({QStringLiteral("decrypt"), QStringLiteral("-")}, sent)
                                     : run({QStringLiteral("decrypt"), out});
     QCOMPARE(d.code, 4);
-    QCOMPARE(d.err, PT(408).toUtf8() + '\n');
+    QCOMPARE(d.err, PT(message).toUtf8() + '\n');
     QVERIFY(d.out.isEmpty());
+}
+
+void TstCli::armoredTooLargeForMailBody_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("appendedBytes"); // random, so that they do not compress
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("armored, without a file") << QStringList{"encrypt", "-A"} << 0 << false;
+    // About 95,000 and 108,000 characters of text.
+    QTest::newRow("armored, just under the limit")
+        << QStringList{"encrypt", "-A"} << 70000 << false;
+    QTest::newRow("armored, over the limit") << QStringList{"encrypt", "-A"} << 80000 << true;
+    QTest::newRow("armored to standard output, over the limit")
+        << QStringList{"encrypt", "--armor"} << 80000 << true;
+    QTest::newRow("message file of the same size") << QStringList{"encrypt"} << 80000 << false;
+}
+
+// Armored output longer than many mail bodies take is written all the same
+// (exit code 0), with the advice on standard error to send the file as an
+// attachment; the message file itself and shorter texts get no advice.
+void TstCli::armoredTooLargeForMailBody()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, appendedBytes);
+    QFETCH(bool, warned);
+    const bool toStandardOutput = args.contains(QLatin1String("--armor"));
+    const QString out = path(QStringLiteral("sent.txt"));
+    args << QStringLiteral("-o") << (toStandardOutput ? QStringLiteral("-") : out);
+    if (appendedBytes > 0) {
+        QVERIFY(writeFile(path(QStringLiteral("data.bin")), testfiles::randomBytes(appendedBytes)));
+        args << QStringLiteral("-a") << QStringLiteral("data.bin");
+    }
+    const Run r = run(args, "the message");
+    QCOMPARE(r.code, 0);
+    const QByteArray written = toStandardOutput ? r.out : readFile(out);
+    QVERIFY(!written.isEmpty());
+    if (!warned) {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        return;
+    }
+    // The size of the text written, in KB, as the window writes it.
+    const QString kilobytes = QLocale::c().toString(written.size() / 1024.0, 'f', 2);
+    QCOMPARE(r.err, PT(681).arg(kilobytes).toUtf8() + '\n');
+    QVERIFY(written.endsWith("-----END SEALPOST MESSAGE-----\n"));
 }
 
 // The message file cannot be rewritten in its armored form (the file size

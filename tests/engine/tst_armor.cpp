@@ -61,6 +61,8 @@ private slots:
     void sizeBound_data();
     void sizeBound();
     void junkPastTheBoundIsNotRead();
+    void mailBodyWarning_data();
+    void mailBodyWarning();
     void holdsBlock_data();
     void holdsBlock();
 };
@@ -148,7 +150,33 @@ void TstArmor::decode_data()
     QTest::newRow("missing END line") << lines.mid(0, 4).join('\n') + "\n" << QByteArray()
                                       << ArmorError::NoEndLine << 1;
     QTest::newRow("cut after a line") << block.left(98) << QByteArray() << ArmorError::NoEndLine << 1;
-    QTest::newRow("cut inside a line") << block.left(100) << QByteArray() << ArmorError::BadBase64 << 3;
+    // A text that ends inside the block was cut, whatever its last line
+    // holds; blank and quoting-only lines after it add nothing.
+    QTest::newRow("cut inside a line") << block.left(100) << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("cut inside a line, line end after it")
+        << block.left(100) + "\r\n" << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("cut inside the last line") << lines.mid(0, 3).join('\n') + "\n" + lines[3].left(5)
+                                              << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("cut inside the END line")
+        << block.left(block.indexOf("-----END") + 12) << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("cut, then blank lines")
+        << lines.mid(0, 3).join('\n') + "\n\n \t\r\n\n" << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("cut inside a line, quoted, then quoting alone")
+        << Relined(block.left(100), [](const QByteArray &l) { return "> " + l; }, "\r\n") + ">\r\n> \r\n"
+        << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("cut after a line of other quoting")
+        << "> " + lines[0] + "\n> " + lines[1] + "\n" + lines[2] << QByteArray()
+        << ArmorError::NoEndLine << 1;
+    QTest::newRow("BEGIN line alone") << lines[0] + "\n" << QByteArray() << ArmorError::NoEndLine << 1;
+    QTest::newRow("BEGIN line, then an empty line")
+        << lines[0] + "\n\n" << QByteArray() << ArmorError::NoEndLine << 1;
+    // Text after a block that stops early: the text goes on, so the block
+    // holds a foreign line rather than being cut.
+    QTest::newRow("stops early, text after it")
+        << lines.mid(0, 3).join('\n') + "\n\nThanks, Bob\n" << QByteArray()
+        << ArmorError::ForeignLine << 4;
+    QTest::newRow("cut inside a line, text after it")
+        << block.left(100) + "\nThanks, Bob\n" << QByteArray() << ArmorError::BadBase64 << 3;
     QTest::newRow("mixed quoting")
         << "> " + lines[0] + "\n> " + lines[1] + "\n>> " + lines[2] + "\n> " + lines[3] + "\n> "
                + lines[4] + "\n"
@@ -172,6 +200,23 @@ void TstArmor::decode_data()
     QTest::newRow("too much white space")
         << withLine(2, QByteArray(Armor::MaxSurroundingWhiteSpace + 1, ' ') + lines[2]) << QByteArray()
         << ArmorError::ForeignLine << 3;
+    QTest::newRow("too much white space after a line")
+        << withLine(2, lines[2] + QByteArray(Armor::MaxSurroundingWhiteSpace + 1, '\t'))
+        << QByteArray() << ArmorError::ForeignLine << 3;
+    // The BEGIN line has the same limit as every other line of the block.
+    QTest::newRow("too much white space before the BEGIN line")
+        << withLine(0, QByteArray(Armor::MaxSurroundingWhiteSpace + 1, ' ') + lines[0]) << QByteArray()
+        << ArmorError::ForeignLine << 1;
+    QTest::newRow("too much white space after the BEGIN line")
+        << withLine(0, lines[0] + QByteArray(Armor::MaxSurroundingWhiteSpace + 1, '\t'))
+        << QByteArray() << ArmorError::ForeignLine << 1;
+    QTest::newRow("too much white space among the quoting of the BEGIN line")
+        << Relined(block, [](const QByteArray &l) {
+               return l.startsWith("-----BEGIN")
+                          ? ">" + QByteArray(Armor::MaxSurroundingWhiteSpace, ' ') + " " + l
+                          : "> " + l;
+           })
+        << QByteArray() << ArmorError::ForeignLine << 1;
     QTest::newRow("short line in the middle") << withLine(2, lines[2].left(60)) << QByteArray()
                                               << ArmorError::BadBase64 << 4;
     QTest::newRow("long line") << withLine(2, lines[2] + "AAAA") << QByteArray()
@@ -243,6 +288,34 @@ void TstArmor::junkPastTheBoundIsNotRead()
     QCOMPARE(decoded.error, ArmorError::TooLarge);
     QCOMPARE(decoded.line, linesToBound + 2); // the BEGIN line, then one line past the bound
     QVERIFY(decoded.bytes.isEmpty());
+}
+
+// Which armored texts are too long for a mail body: a message without an
+// appended file (a short text and at most 50,000 bytes of filler) never is,
+// the largest message always is, and the limit itself is still fine.
+void TstArmor::mailBodyWarning_data()
+{
+    QTest::addColumn<int>("messageFileSize");
+    QTest::addColumn<bool>("tooLarge");
+
+    QTest::newRow("short text, largest filler") << 50'400 << false;
+    // The BEGIN line, 1,537 lines of 64 characters, a last line of 28 and
+    // the END line, each with its line end: 33 + 1,537 * 65 + 29 + 31 =
+    // 99,998 characters. One byte more makes the last line 32 characters
+    // long and the text 100,002.
+    QTest::newRow("just under the limit") << 1'537 * Armor::BytesPerLine + 21 << false;
+    QTest::newRow("just over the limit") << 1'537 * Armor::BytesPerLine + 22 << true;
+    QTest::newRow("largest message") << 2'200'000 << true;
+}
+
+void TstArmor::mailBodyWarning()
+{
+    QFETCH(int, messageFileSize);
+    QFETCH(bool, tooLarge);
+    const qint64 size = Armor::Encode(Payload(messageFileSize)).size();
+    QCOMPARE(Armor::TooLargeForMailBody(size), tooLarge);
+    QVERIFY(!Armor::TooLargeForMailBody(Armor::MailBodyWarningSize));
+    QVERIFY(Armor::TooLargeForMailBody(Armor::MailBodyWarningSize + 1));
 }
 
 // Whether a text holds a block is decided as Decode finds its BEGIN line:

@@ -1839,26 +1839,32 @@ void TstEncDec::armoredRoundTrip()
 }
 
 // A received text whose block is broken, or that is too large, is not a
-// message file: the warning of a damaged file, before any step of the run
-// is taken, from a file, a pipe and text in memory alike.
+// message file: the warning of a damaged file, or for a block cut before
+// its END line the text that says how to copy it whole, before any step of
+// the run is taken, from a file, a pipe and text in memory alike.
 void TstEncDec::armoredRefusals_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("asFile"); // also tried as a received file and a pipe
+    QTest::addColumn<int>("message");
+    for (const char *damage : {"no END line", "cut inside a line"})
+        QTest::newRow(damage) << QString::fromLatin1(damage) << true << CutBlockText;
     for (const char *damage :
-         {"no END line", "line too short", "bad character", "wrong padding", "mixed quoting",
+         {"line too short", "bad character", "wrong padding", "mixed quoting",
           "empty line inside", "second BEGIN inside", "block over the largest message",
           "text over the bound"})
-        QTest::newRow(damage) << QString::fromLatin1(damage) << true;
+        QTest::newRow(damage) << QString::fromLatin1(damage) << true << InconsistentFileText;
     // A file without a block is taken for the message file itself.
-    QTest::newRow("no block") << QStringLiteral("no block") << false;
-    QTest::newRow("message file bytes") << QStringLiteral("message file bytes") << false;
+    QTest::newRow("no block") << QStringLiteral("no block") << false << InconsistentFileText;
+    QTest::newRow("message file bytes")
+        << QStringLiteral("message file bytes") << false << InconsistentFileText;
 }
 
 void TstEncDec::armoredRefusals()
 {
     QFETCH(QString, damage);
     QFETCH(bool, asFile);
+    QFETCH(int, message);
 
     const QString out = m_files->filePath(QStringLiteral("message.zip"));
     QCOMPARE(encryptTo(out, QStringLiteral("secret text")), Outcome::Done);
@@ -1870,6 +1876,9 @@ void TstEncDec::armoredRefusals()
     QVERIFY(lines.size() >= 5);
     if (damage == QLatin1String("no END line")) {
         lines.removeLast();
+    } else if (damage == QLatin1String("cut inside a line")) {
+        lines = lines.mid(0, 3);
+        lines[2].chop(25);
     } else if (damage == QLatin1String("line too short")) {
         lines[1].chop(4);
     } else if (damage == QLatin1String("bad character")) {
@@ -1914,7 +1923,7 @@ void TstEncDec::armoredRefusals()
         QCOMPARE(outcome, Outcome::BadMessage);
         QCOMPARE(services.messageBox.shown.size(), 1);
         const fakes::ShownBox &warning = services.messageBox.shown.first();
-        QCOMPARE(warning.text, PT(InconsistentFileText));
+        QCOMPARE(warning.text, PT(message));
         QCOMPARE(warning.icon, Icon::Exclamation);
         QCOMPARE(warning.title, QStringLiteral("Decrypt-Title"));
         QCOMPARE(runStepsTaken(), 0);

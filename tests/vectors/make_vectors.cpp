@@ -102,6 +102,7 @@ struct Vector {
     QString expect;
     QString key = kKey;
     QString form = QStringLiteral("binary");
+    QString refusal; // why an armored block is refused; empty otherwise
     QString about;
     QByteArray body;
     // Filled for the outcomes that show a message.
@@ -154,6 +155,8 @@ public:
         out += "expect: " + v.expect.toUtf8() + '\n';
         out += "key: " + v.key.toUtf8() + '\n';
         out += "form: " + v.form.toUtf8() + '\n';
+        if (!v.refusal.isEmpty())
+            out += "refusal: " + v.refusal.toUtf8() + '\n';
         if (v.shows) {
             out += "text-sha256: " + sha256(v.text) + '\n';
             if (!v.fileName.isEmpty()) {
@@ -675,6 +678,21 @@ void containers(Kit &kit)
     }
 }
 
+// The names of the causes of a refused block, as the format's description
+// gives them.
+QString RefusalName(Armor::ArmorError error)
+{
+    switch (error) {
+    case Armor::ArmorError::None: break;
+    case Armor::ArmorError::NoBlock: return QStringLiteral("no block");
+    case Armor::ArmorError::NoEndLine: return QStringLiteral("no END line");
+    case Armor::ArmorError::ForeignLine: return QStringLiteral("foreign line");
+    case Armor::ArmorError::BadBase64: return QStringLiteral("bad Base64");
+    case Armor::ArmorError::TooLarge: return QStringLiteral("too large");
+    }
+    return QString();
+}
+
 void armored(Kit &kit)
 {
     const Vector first = message(kit, QStringLiteral("armor-base"), QString(), kSmallText,
@@ -709,9 +727,11 @@ void armored(Kit &kit)
         const char *expect;
         QByteArray text;
         const char *about;
+        Armor::ArmorError refusal = Armor::ArmorError::None;
     };
     QList<QByteArray> mixed = ls;
     mixed[1] = ">> " + mixed[1];
+    using Armor::ArmorError;
     const QList<Case> cases = {
         {"armor-plain", "success", block, "the block as a writer writes it"},
         {"armor-crlf", "success", joined(ls, "", "", "\r\n"), "lines ending in CR LF"},
@@ -728,17 +748,20 @@ void armored(Kit &kit)
         {"armor-damaged-message", "damaged", Armor::Encode(damagedFile),
          "a well-formed block around a damaged message file"},
         {"armor-no-end", "not a message", block.left(block.indexOf("-----END")),
-         "no END line"},
+         "no END line", ArmorError::NoEndLine},
+        {"armor-cut-mid-line", "not a message", ls.mid(0, 3).join('\n') + '\n' + ls[3].left(37),
+         "cut in the middle of a line, before the END line", ArmorError::NoEndLine},
         {"armor-bad-character", "not a message", withLine(1, "*" + ls[1].mid(1)),
-         "a character outside the Base64 alphabet"},
+         "a character outside the Base64 alphabet", ArmorError::ForeignLine},
         {"armor-wrong-padding", "not a message",
-         withLine(ls.size() - 3, ls[ls.size() - 3] + "="), "padding the writer would not write"},
+         withLine(ls.size() - 3, ls[ls.size() - 3] + "="), "padding the writer would not write",
+         ArmorError::BadBase64},
         {"armor-line-too-long", "not a message", withLine(1, ls[1] + ls[2].left(4)),
-         "a line of 68 characters"},
+         "a line of 68 characters", ArmorError::BadBase64},
         {"armor-mixed-quoting", "not a message", joined(mixed, "> ", "", "\n"),
-         "one line quoted once more than the others"},
+         "one line quoted once more than the others", ArmorError::ForeignLine},
         {"armor-empty-line", "not a message", withLine(2, QByteArray(" ")),
-         "an empty line inside the block"},
+         "an empty line inside the block", ArmorError::ForeignLine},
         {"armor-none", "not a message", "Just a mail with no block in it.\n",
          "a text without a block"},
     };
@@ -746,6 +769,11 @@ void armored(Kit &kit)
         Vector v = failing(QString::fromLatin1(c.vector), QString::fromLatin1(c.expect),
                            QString::fromLatin1(c.about), c.text);
         v.form = QStringLiteral("armored");
+        if (c.refusal != ArmorError::None) {
+            v.refusal = RefusalName(c.refusal);
+            if (Armor::Decode(c.text).error != c.refusal)
+                kit.fail(v.name + QStringLiteral(": refused for another cause"));
+        }
         if (v.expect == QLatin1String("success")) {
             showsSmallMessage(v);
         }

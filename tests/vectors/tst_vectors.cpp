@@ -7,11 +7,13 @@
 // input.
 
 #include "TestWindow.h"
+#include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/FakeServices.h"
 #include "support/MessageTestSupport.h"
 #include "support/TestFiles.h"
+#include "text/Language.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -112,6 +114,27 @@ QByteArray engineOutcome(const QByteArray &expect)
     return expect;
 }
 
+// The causes a refused armored block may name, as the format gives them.
+const QMap<QByteArray, Armor::ArmorError> &Refusals()
+{
+    static const QMap<QByteArray, Armor::ArmorError> refusals{
+        {"no block", Armor::ArmorError::NoBlock},
+        {"no END line", Armor::ArmorError::NoEndLine},
+        {"foreign line", Armor::ArmorError::ForeignLine},
+        {"bad Base64", Armor::ArmorError::BadBase64},
+        {"too large", Armor::ArmorError::TooLarge},
+    };
+    return refusals;
+}
+
+// What the window and sealpost-cli say for a refused block: a block cut
+// before its END line has its own text, every other cause the damaged
+// file's.
+QString RefusalText(const QByteArray &refusal)
+{
+    return Language::ProgramText(refusal == "no END line" ? CutBlockText : InconsistentFileText);
+}
+
 } // namespace
 
 class TstVectors : public QObject {
@@ -153,6 +176,11 @@ void TstVectors::kitIsComplete()
                      .contains(v.fields.value("expect")),
                  qPrintable(name));
         QCOMPARE(v.fields.value("expect") == "success", v.fields.contains("text-sha256"));
+        if (v.fields.contains("refusal")) {
+            QVERIFY2(Refusals().contains(v.fields.value("refusal")), qPrintable(name));
+            QCOMPARE(v.fields.value("form"), QByteArray("armored"));
+            QCOMPARE(v.fields.value("expect"), QByteArray("not a message"));
+        }
     }
 }
 
@@ -249,6 +277,12 @@ void TstVectors::engine()
         const Outcome outcome =
             fromMemory ? DecryptMessageText(window, run.vector.body) : DecryptMessage(window);
         QCOMPARE(outcomeName(outcome), engineOutcome(run.expect));
+        if (run.vector.fields.contains("refusal")) {
+            const QByteArray refusal = run.vector.fields.value("refusal");
+            QCOMPARE(Armor::Decode(run.vector.body).error, Refusals().value(refusal));
+            QVERIFY(!services.messageBox.shown.isEmpty());
+            QCOMPARE(services.messageBox.shown.last().text, RefusalText(refusal));
+        }
         checkShown(run, window.text);
         if (QTest::currentTestFailed())
             return;
@@ -294,6 +328,9 @@ void TstVectors::commandLine()
         QVERIFY(process.waitForFinished(120000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(exitName(process.exitCode()), engineOutcome(run.expect));
+        if (run.vector.fields.contains("refusal"))
+            QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                     RefusalText(run.vector.fields.value("refusal")) + QLatin1Char('\n'));
         checkShown(run, QString::fromUtf8(process.readAllStandardOutput()));
         if (QTest::currentTestFailed())
             return;

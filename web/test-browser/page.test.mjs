@@ -192,6 +192,74 @@ for (const failure of failures) {
     });
 }
 
+// A block that stops before its END line, pasted or saved, gets the
+// program's words for a cut block (how to copy it whole); other damage to a
+// block keeps those of a damaged file.
+test("a cut block is told apart from a damaged one, pasted or chosen", { skip }, async () => {
+    const armored = encodeArmored(new Uint8Array(fs.readFileSync(cliMessage("Cut on the way."))));
+    const cutMidLine = armored.slice(0, armored.indexOf("\n", 100) - 20);
+    const noEnd = armored.slice(0, armored.indexOf("-----END"));
+    const badCharacter = armored.replace(/\n(.{10})./, "\n$1*");
+    const cases = [
+        ["pasted, cut inside a line", "paste", cutMidLine, "The encrypted text is cut off"],
+        ["chosen, no END line", "file", "Hello,\n\n" + noEnd, "The encrypted text is cut off"],
+        ["pasted, a character changed", "paste", badCharacter, "The file is too short or inconsistent"],
+    ];
+    for (const [label, how, text, words] of cases) {
+        await showMode("decrypt");
+        if (how === "paste") {
+            await page.fill("#armored", text);
+        } else {
+            const file = path.join(folder, "cut.txt");
+            fs.writeFileSync(file, text);
+            await page.setInputFiles("#received", file);
+        }
+        await decryptIn(KEY);
+        assert.ok(await page.isHidden("#decrypt-result"), label);
+        const problem = await page.textContent("#problem-text");
+        assert.ok(problem.startsWith(words), `${label}: ${problem}`);
+    }
+    await page.selectOption("#language", "de");
+    await showMode("decrypt");
+    await page.fill("#armored", cutMidLine);
+    await decryptIn(KEY);
+    assert.match(await page.textContent("#problem-text"), /^Der verschlüsselte Text ist abgeschnitten/);
+    await page.selectOption("#language", "en");
+});
+
+// The text for the mail body is given whatever its length; above the limit
+// the page says how large it is and recommends the file, beside the text
+// and again on Copy.
+test("a text too long for a mail body comes with the advice to attach the file", { skip }, async () => {
+    for (const [appended, warned] of [[5000, false], [80000, true]]) {
+        const attachment = path.join(folder, "data.bin");
+        fs.writeFileSync(attachment, randomBytes(appended));
+        await showMode("encrypt");
+        await page.fill("#answer", "With a file.");
+        await page.setInputFiles("#attach", attachment);
+        await page.fill("#encrypt-key", KEY);
+        await page.fill("#encrypt-key-again", KEY);
+        await page.click("#encrypt-run");
+        await page.waitForSelector("#encrypt-result:not([hidden])", { timeout: 60000 });
+        await page.click("#encrypt-show-armor");
+        const armored = await page.inputValue("#encrypt-armor-text");
+        assert.equal(armored.length > 100000, warned);
+        assert.equal(await page.isVisible("#encrypt-armor-size"), warned, `${appended} bytes appended`);
+        if (!warned)
+            continue;
+        const kilobytes = (armored.length / 1024).toLocaleString("en-US", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+        const advice = await page.textContent("#encrypt-armor-size");
+        assert.ok(advice.startsWith(`The text is ${kilobytes} KB long.`), advice);
+        await page.click("#encrypt-copy");
+        await page.waitForFunction(() => document.getElementById("status").textContent !== "");
+        const status = await page.textContent("#status");
+        assert.ok(status.includes(advice), status);
+        await page.selectOption("#language", "de");
+        assert.match(await page.textContent("#encrypt-armor-size"), /^Der Text ist [\d.]+,\d\d KB lang\./);
+        await page.selectOption("#language", "en");
+    }
+});
+
 test("a message whose digest does not match is shown only when the person asks for it", { skip }, async () => {
     const kit = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tests", "vectors");
     const vector = fs.readFileSync(path.join(kit, "digest-mismatch.vec"));

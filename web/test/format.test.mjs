@@ -3,14 +3,16 @@
 import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { cli, cliPath } from "./cli-helpers.mjs";
+import { cli, cliPath, scratchFolder } from "./cli-helpers.mjs";
 import fs from "node:fs";
 import path from "node:path";
+import { randomBytes } from "node:crypto";
 import { fileURLToPath } from "node:url";
 import {
     ArmorError, MessageError, Outcome, Refusal, Stage, decodeArmored, encodeArmored, keyChecksum, limits, loadLibraries,
     normalizeKey, readMessage, writeMessage,
 } from "../src/format/index.js";
+import { MAIL_BODY_WARNING_SIZE, tooLargeForMailBody } from "../src/format/armor.js";
 import { settled } from "./settled.mjs";
 import { makeDecoyHeader } from "../src/format/decoy.js";
 import { makeFiller } from "../src/format/container.js";
@@ -106,9 +108,14 @@ test("armored refusals name their cause", () => {
         ["the last two lines joined", joinLastLines(long), ArmorError.BAD_BASE64],
         ["a last line of 7 characters", good.replace("AQIDBAU=", "AQIDBAU"), ArmorError.BAD_BASE64],
         ["padding inside the last line", good.replace("AQIDBAU=", "AQ=DBAU="), ArmorError.BAD_BASE64],
+        ["too much white space before the BEGIN line", " ".repeat(65) + good, ArmorError.FOREIGN_LINE],
+        ["too much white space after the BEGIN line", good.replace("-----\n", "-----" + "\t".repeat(65) + "\n"), ArmorError.FOREIGN_LINE],
     ];
     for (const [label, text, cause] of cases)
         assert.throws(() => decodeArmored(text), (e) => e.reason === cause && e.outcome === "not a message", label);
+    // The limit itself is white space a line may have.
+    const widest = good.split("\n").map((l) => l && " ".repeat(64) + l + "\t".repeat(64)).join("\n");
+    assert.deepEqual([...decodeArmored(widest)], [1, 2, 3, 4, 5]);
 });
 
 // Byte 11 of the decoy header says where the cipher stage starts: an
@@ -181,4 +188,51 @@ test("what cannot be written or read is refused with its reason", async () => {
         assert.equal(result.outcome, Outcome.REFUSED, label);
         assert.equal(result.reason, reason, label);
     }
+});
+
+// A text that ends inside the block was cut, whatever its last line holds;
+// blank and quoting-only lines after it add nothing. The rows of the
+// program's own table.
+test("a block cut before its END line is told from other damage", () => {
+    const block = encodeArmored(new Uint8Array(100).map((_, i) => (i * 131 + 7) & 0xff));
+    const lines = block.split("\n"); // BEGIN, lines of 64, 64 and 8 characters, END, ""
+    const quoted = (text) => text.split("\n").map((l) => "> " + l).join("\r\n");
+    const cases = [
+        ["cut after a line", block.slice(0, 98), ArmorError.NO_END_LINE, 1],
+        ["cut inside a line", block.slice(0, 100), ArmorError.NO_END_LINE, 1],
+        ["cut inside a line, line end after it", block.slice(0, 100) + "\r\n", ArmorError.NO_END_LINE, 1],
+        ["cut inside the last line", lines.slice(0, 3).join("\n") + "\n" + lines[3].slice(0, 5), ArmorError.NO_END_LINE, 1],
+        ["cut inside the END line", block.slice(0, block.indexOf("-----END") + 12), ArmorError.NO_END_LINE, 1],
+        ["cut, then blank lines", lines.slice(0, 3).join("\n") + "\n\n \t\r\n\n", ArmorError.NO_END_LINE, 1],
+        ["cut inside a line, quoted, then quoting alone", quoted(block.slice(0, 100)) + "\r\n>\r\n> \r\n", ArmorError.NO_END_LINE, 1],
+        ["cut after a line of other quoting", `> ${lines[0]}\n> ${lines[1]}\n${lines[2]}`, ArmorError.NO_END_LINE, 1],
+        ["BEGIN line alone", lines[0] + "\n", ArmorError.NO_END_LINE, 1],
+        ["BEGIN line, then an empty line", lines[0] + "\n\n", ArmorError.NO_END_LINE, 1],
+        ["stops early, text after it", lines.slice(0, 3).join("\n") + "\n\nThanks, Bob\n", ArmorError.FOREIGN_LINE, 4],
+        ["cut inside a line, text after it", block.slice(0, 100) + "\nThanks, Bob\n", ArmorError.BAD_BASE64, 3],
+        ["END line unquoted", quoted(lines.slice(0, 4).join("\n")) + "\n" + lines[4] + "\n", ArmorError.FOREIGN_LINE, 5],
+    ];
+    for (const [label, text, cause, line] of cases) {
+        assert.throws(() => decodeArmored(text), (e) => e.reason === cause && e.line === line, label);
+        assert.throws(() => decodeArmored(new TextEncoder().encode(text)), (e) => e.reason === cause && e.line === line, `${label}, as bytes`);
+    }
+});
+
+// The page and sealpost-cli give the same advice for the same text: a
+// message file of one line's worth less or more than fits the limit.
+test("a text too long for a mail body is warned about where sealpost-cli warns", { skip: cliPath ? false : "SEALPOST_CLI is not set" }, () => {
+    const folder = scratchFolder();
+    for (const appended of [0, 70000, 80000]) {
+        const args = ["encrypt", "--armor", "-o", "-"];
+        if (appended) {
+            fs.writeFileSync(path.join(folder, "data.bin"), randomBytes(appended));
+            args.push("-a", path.join(folder, "data.bin"));
+        }
+        const made = cli(args, { input: "the message" });
+        assert.equal(made.status, 0, made.stderr.toString());
+        const armored = made.stdout.toString();
+        assert.equal(made.stderr.length > 0, tooLargeForMailBody(armored), `${appended} bytes appended: ${made.stderr}`);
+    }
+    assert.equal(tooLargeForMailBody("x".repeat(MAIL_BODY_WARNING_SIZE)), false);
+    assert.equal(tooLargeForMailBody("x".repeat(MAIL_BODY_WARNING_SIZE + 1)), true);
 });

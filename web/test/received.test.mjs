@@ -5,7 +5,7 @@
 import "./webcrypto.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { BEGIN_LINE, END_LINE, Outcome, encodeArmored, holdsBlock, limits, readMessage, writeMessage } from "../src/format/index.js";
+import { ArmorError, BEGIN_LINE, END_LINE, Outcome, encodeArmored, holdsBlock, limits, readMessage, writeMessage } from "../src/format/index.js";
 import { settled } from "./settled.mjs";
 
 const KEY = "a key of sixteen letters or more";
@@ -64,13 +64,18 @@ test("a saved mail whose block is refused, or one without a block, is not a mess
     const armored = await writeMessage({ text: "Cut short.", key: KEY, armored: true, cost: CHEAP });
     const cut = armored.split("\n").filter((l) => !l.startsWith("-----END")).join("\n");
     const damagedLine = armored.replace(/\n([A-Za-z0-9+/]{64})\n/, "\n$1 junk\n");
-    for (const [label, received] of [
-        ["no END line", `Hello,\n${cut}`],
-        ["a foreign line in the block", `Hello,\n${damagedLine}`],
-        ["a greeting and no block", "Hello, I forgot the message.\n"],
+    const cutMidLine = armored.slice(0, armored.indexOf("\n", 40) + 30);
+    for (const [label, received, cause] of [
+        ["no END line", `Hello,\n${cut}`, ArmorError.NO_END_LINE],
+        ["cut inside a line", `Hello,\n${cutMidLine}`, ArmorError.NO_END_LINE],
+        ["a foreign line in the block", `Hello,\n${damagedLine}`, ArmorError.FOREIGN_LINE],
+        ["a greeting and no block", "Hello, I forgot the message.\n", undefined],
     ]) {
-        const result = await settled(readMessage(bytesOf(received), KEY));
-        assert.equal(result.outcome, Outcome.NOT_A_MESSAGE, label);
+        for (const [how, input] of [["as a file", bytesOf(received)], ["as pasted text", received]]) {
+            const result = await settled(readMessage(input, KEY));
+            assert.equal(result.outcome, Outcome.NOT_A_MESSAGE, `${label}, ${how}`);
+            assert.equal(result.reason, typeof input === "string" && !cause ? ArmorError.NO_BLOCK : (cause ?? ""), `${label}, ${how}`);
+        }
     }
 });
 

@@ -44,6 +44,8 @@ for (const name of vectors) {
         for (const [how, input] of inputs) {
             const result = await settled(readMessage(input, fields.key));
             assert.equal(result.outcome, fields.expect, `${how}: ${fields.about} (${result.detail || ""})`);
+            if (fields.refusal !== undefined)
+                assert.equal(result.reason, fields.refusal, `${how}: the cause of the refusal`);
             if (fields.expect !== "success") {
                 assert.equal(result.text, undefined, `${how}: nothing is read from a refused message`);
                 continue;

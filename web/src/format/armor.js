@@ -10,6 +10,16 @@ export const END_LINE = "-----END SEALPOST MESSAGE-----";
 const LINE_CHARACTERS = 64;
 const BYTES_PER_LINE = LINE_CHARACTERS / 4 * 3;
 const MAX_SURROUNDING_WHITE_SPACE = 64;
+// Many mail services cut or refuse a mail body longer than about this; a
+// longer armored text is still given, with the advice to send the message
+// file as an attachment instead. The program's number.
+export const MAIL_BODY_WARNING_SIZE = 100000;
+
+// Whether an armored text (a string of its ASCII characters) is too long for
+// many mail bodies.
+export function tooLargeForMailBody(armored) {
+    return armored.length > MAIL_BODY_WARNING_SIZE;
+}
 
 const LF = 0x0a, CR = 0x0d, SPACE = 0x20, TAB = 0x09, QUOTE = 0x3e, PAD = 0x3d;
 const BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -93,6 +103,20 @@ function* linesOf(text) {
     }
 }
 
+// White space, line ends and reply quoting: what a line that adds nothing
+// to a text holds.
+function isBlank(b) {
+    return b === SPACE || b === TAB || b === CR || b === LF || b === QUOTE;
+}
+
+// Just past the last character of a text that is not blank.
+function contentEndOf(bytes) {
+    let end = bytes.length;
+    while (end > 0 && isBlank(bytes[end - 1]))
+        end -= 1;
+    return end;
+}
+
 function isBase64Character(b) {
     return BASE64_VALUE[b] >= 0 || b === PAD;
 }
@@ -107,14 +131,20 @@ function asBytes(text) {
 
 // The message file's bytes from the first block in a text (a string or
 // UTF-8 bytes); throws a "not a message" MessageError whose reason is one
-// of ArmorError and whose line is the line it is about.
+// of ArmorError and whose line is the line it is about. A text
+// that ends inside the block, before any END line, was cut (NO_END_LINE)
+// whatever its last line holds; blank lines after it do not count.
 export function decodeArmored(text, maxBytes = MAX_MESSAGE_FILE_SIZE) {
-    const lines = linesOf(asBytes(text));
+    const bytes = asBytes(text);
+    const lines = linesOf(bytes);
+    const contentEnd = contentEndOf(bytes);
+    let at = 0; // where the line after the one last taken starts
     let number = 0;
     let line = null;
     // A plain loop: leaving a for-of would close the generator.
     for (let next = lines.next(); !next.done; next = lines.next()) {
         number += 1;
+        at += next.value.length + 1;
         const read = readLine(next.value);
         if (sameBytes(read.content, BEGIN_BYTES)) {
             line = read;
@@ -136,7 +166,12 @@ export function decodeArmored(text, maxBytes = MAX_MESSAGE_FILE_SIZE) {
         if (next.done)
             throw refused(ArmorError.NO_END_LINE, beginNumber);
         number += 1;
+        at += next.value.length + 1;
         const read = readLine(next.value);
+        // The text's last line, and not the END line: the block was cut,
+        // whatever that line holds (perhaps half of a line of Base64).
+        if (at >= contentEnd && !sameBytes(read.content, END_BYTES))
+            throw refused(ArmorError.NO_END_LINE, beginNumber);
         if (read.quoting !== quoting || tooMuchSpace(read))
             throw refused(ArmorError.FOREIGN_LINE, number);
         const content = read.content;

@@ -1,6 +1,6 @@
 // The page: reads a received message and writes an answer, with the work in
 // a Web Worker. Texts are the program's, in English and German.
-import { encodeArmored } from "../format/armor.js";
+import { ArmorError, encodeArmored, tooLargeForMailBody } from "../format/armor.js";
 import { keyChecksum, normalizeKey } from "../format/key.js";
 import { MAX_APPENDED_FILE_BYTES, MAX_ARMORED_TEXT_SIZE, MAX_KEY_CHARACTERS, MIN_KEY_CHARACTERS } from "../format/limits.js";
 import { Outcome } from "../format/outcome.js";
@@ -21,6 +21,11 @@ function formatBytes(n) {
     return `${n.toLocaleString(language ? "de-DE" : "en-US")} ${language ? "Byte" : "bytes"}`;
 }
 
+// A size in KB with two decimals, as the program writes it.
+function formatKilobytes(n) {
+    return (n / 1024).toLocaleString(language ? "de-DE" : "en-US", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+}
+
 function applyLanguage() {
     document.documentElement.lang = language ? "de" : "en";
     $("language").value = language ? "de" : "en";
@@ -31,6 +36,7 @@ function applyLanguage() {
     $("attach-hint").textContent = `${t(406)} ${formatBytes(MAX_APPENDED_FILE_BYTES)}.`;
     for (const id of ["decrypt-key", "encrypt-key", "encrypt-key-again"])
         showChecksum(id);
+    showArmorSize();
 }
 
 // The worker, made from the page's own inert script block. It is ended
@@ -197,6 +203,9 @@ function download(bytes, name) {
 }
 
 function decryptFailure(result) {
+    // A block cut before its END line: how to copy it whole.
+    if (result.reason === ArmorError.NO_END_LINE)
+        return [t(680)];
     if (result.outcome === Outcome.WRONG_KEY)
         return [t(148), t(153), t(154)];
     if (result.outcome === Outcome.FAILED)
@@ -288,6 +297,21 @@ function wipeEncrypted() {
     $("encrypt-armor-text").value = "";
     $("encrypt-armor").hidden = true;
     $("encrypt-result").hidden = true;
+    showArmorSize();
+}
+
+// Under the text for the mail body, when it is too long for many mail
+// services: its size and the advice to attach the file instead. The text
+// is there to copy all the same.
+function armorSizeWarning() {
+    const armored = $("encrypt-armor-text").value;
+    return tooLargeForMailBody(armored) ? t(681).replace("%1", formatKilobytes(armored.length)) : "";
+}
+
+function showArmorSize() {
+    const warning = armorSizeWarning();
+    $("encrypt-armor-size").textContent = warning;
+    $("encrypt-armor-size").hidden = !warning;
 }
 
 async function encrypt() {
@@ -355,15 +379,19 @@ async function encrypt() {
 
 async function copyArmored() {
     const area = $("encrypt-armor-text");
+    let said;
     try {
         await navigator.clipboard.writeText(area.value);
         answerTaken();
-        announce(t(609));
+        said = t(609);
     } catch (e) {
         area.focus();
         area.select();
-        announce(t(615));
+        said = t(615);
     }
+    // A text too long for many mail bodies: said again where the copy is.
+    const warning = armorSizeWarning();
+    announce(warning ? `${said} ${warning}` : said);
 }
 
 // --- Everything else -----------------------------------------------------
@@ -431,6 +459,7 @@ function wire() {
         if (!encrypted)
             return;
         $("encrypt-armor-text").value = encodeArmored(encrypted);
+        showArmorSize();
         $("encrypt-armor").hidden = false;
         $("encrypt-armor-text").focus();
     });
