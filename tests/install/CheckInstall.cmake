@@ -66,7 +66,8 @@ set(installed_copies
     "resources/man/sealpost.1|${PREFIX}/${MANDIR}/man1/sealpost.1"
     "resources/man/sealpost-cli.1|${PREFIX}/${MANDIR}/man1/sealpost-cli.1"
     "resources/bash-completion/sealpost-cli|${PREFIX}/${DATADIR}/bash-completion/completions/sealpost-cli"
-    "resources/copyright|${PREFIX}/${DATADIR}/doc/sealpost/copyright")
+    "resources/copyright|${PREFIX}/${DATADIR}/doc/sealpost/copyright"
+    "README.md|${PREFIX}/${DATADIR}/doc/sealpost/README.md")
 foreach(pair ${installed_copies})
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
