@@ -117,14 +117,15 @@ frmView::frmView(QWidget *parent)
     txbText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txbText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A fixed-width font, so that the tables and underlines of a text file
-    // line up as written. A line wider than the window wraps at a word
-    // boundary (within a word only when one word alone is wider), so that
-    // nothing is ever cut at the right edge.
+    // line up as written, in a size at which a line of the help files (at
+    // most 77 characters) fits the viewer as Help places it. A line wider
+    // than the window wraps at a word boundary (within a word only when one
+    // word alone is wider), so that nothing is ever cut at the right edge.
     txbText1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txbText1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetFontName(txbText1, QStringLiteral("Courier New"));
-    SetPointSize(txbText1, 9.75);
+    SetPointSize(txbText1, 8.5);
     Place(txbText1, TextLeft, TextTop, DesignWidth - 320, DesignHeight - 1200);
 
     cmdClose = MakeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));

@@ -121,14 +121,14 @@ double Contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The colour a label, an option or a frame's title is drawn on: that of the
-// nearest widget, itself included, that fills its background, else the
-// window's.
+// The colour a label, an option or a frame's title is drawn on: the
+// background of the nearest widget, itself included, that fills its
+// background, else the window's.
 QColor Backdrop(const QWidget *w)
 {
     for (; w; w = w->parentWidget()) {
         if (w->autoFillBackground() || w->isWindow())
-            return w->palette().color(QPalette::Active, QPalette::Window);
+            return w->palette().color(QPalette::Active, w->backgroundRole());
     }
     return {};
 }
