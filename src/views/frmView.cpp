@@ -217,7 +217,9 @@ bool frmView::FindNext(bool backward)
             txbText1->setTextCursor(before);
     }
     lblFindStatus->setText(found ? status : PT(NotFoundText));
-    txbText1->ensureCursorVisible();
+    // The match stands in the middle of the text, with its surroundings.
+    if (found)
+        txbText1->centerCursor();
     return found;
 }
 
