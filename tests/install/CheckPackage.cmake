@@ -126,8 +126,8 @@ set(want_files
     ./usr/share/doc/sealpost/changelog.gz
     ./usr/share/doc/sealpost/copyright
     ./usr/share/icons/hicolor/scalable/apps/sealpost.svg
-    ./usr/share/man/man1/sealpost-cli.1
-    ./usr/share/man/man1/sealpost.1
+    ./usr/share/man/man1/sealpost-cli.1.gz
+    ./usr/share/man/man1/sealpost.1.gz
     ./usr/share/sealpost/slp.dat
     ./usr/share/sealpost/slp_help.txt
     ./usr/share/sealpost/slpg_help.txt)
@@ -250,7 +250,7 @@ if(found_lintian)
     if(warnings)
         string(REPLACE ";" "" warnings "${warnings}")
         message(STATUS "lintian warnings:${warnings}")
-    else()
+    elseif(NOT errors)
         message(STATUS "lintian: no errors, no warnings")
     endif()
 endif()
