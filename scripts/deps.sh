@@ -4,8 +4,8 @@
 # checks of the manual pages and the shell completion, libzxcvbn-dev for the
 # key strength warning, desktop-file-utils for the check of the menu entry,
 # xdg-utils for "Send by e-mail", file for the package's library
-# dependencies, which cpack reads with it). Does nothing
-# when all are present.
+# dependencies, which cpack reads with it, lintian for the check of the
+# package). Does nothing when all are present.
 # The browser page needs Node.js with npm (to build it and run its tests) and
 # Chromium (its tests drive Debian's browser headless); npm is asked for only
 # when no npm is there, since a Node.js package from elsewhere carries its own.
@@ -23,6 +23,7 @@ packages=(
     python3
     dpkg-dev binutils file
     groff-base bash-completion
+    lintian  # checks the Debian package (tests/install)
     minisign  # signs a release and checks the signature (scripts/release.sh)
     nodejs chromium
 )

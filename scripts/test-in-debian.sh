@@ -188,7 +188,7 @@ if [ -n "$package" ]; then
         grep -q "See you at noon." message.txt
         cmp plan.bin out/plan.bin
         for page in sealpost sealpost-cli; do
-            test -s "/usr/share/man/man1/$page.1"
+            test -s "/usr/share/man/man1/$page.1.gz"
         done
         # The window starts and stays up until it is ended.
         set +e

@@ -27,7 +27,7 @@ using namespace frmMainDesign;
 
 bool frmMain::RunInProgress() const
 {
-    return ForeColor(txbQuickKey, QPalette::Text) == Red;
+    return ForeColor(txbQuickKey, QPalette::Text) == WorkingColour;
 }
 
 void frmMain::optEncrypt_Click()
@@ -272,7 +272,7 @@ bool frmMain::AskToShowHiddenKey()
 // The look goes first, so that the text never shows as an ordinary key.
 void frmMain::ShowWorkingStatus(const QString &text)
 {
-    SetForeColor(txbQuickKey, Red, QPalette::Text);
+    SetForeColor(txbQuickKey, WorkingColour, QPalette::Text);
     SetBold(txbQuickKey, true);
     txbQuickKey->setAlignment(Qt::AlignCenter);
     txbQuickKey->setText(text);

@@ -68,7 +68,7 @@ void frmMain::UpdateMakerLink()
     const bool link = !weblink::UsableAddress(PT(351)).isEmpty();
     lblTarrowSystems->setFocusPolicy(link ? Qt::StrongFocus : Qt::NoFocus);
     lblTarrowSystems->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    forms::SetForeColor(lblTarrowSystems, link ? forms::Blue : forms::Black);
+    forms::SetForeColor(lblTarrowSystems, link ? frmMainDesign::LinkColour : forms::Black);
 }
 
 void frmMain::cmdQuit_Click()

@@ -97,8 +97,10 @@ bool frmMain::Form_Load()
     SetFontName(txbQuickKey, QStringLiteral("Courier New"));
     // 12., 13.
     TS_common::SetControlsForeColor(this, Black);
-    SetForeColor(optEncrypt, Yellow);
-    SetForeColor(optDecrypt, Yellow);
+    for (QRadioButton *option : {optEncrypt, optDecrypt}) {
+        SetForeColor(option, ModeColour);
+        SetBackColor(option, ModeBandColour);
+    }
     UpdateMakerLink();
     // 14. Only German is kept; any other saved language opens in English.
     Language::intLanguage = Language::GetSavedLanguage();

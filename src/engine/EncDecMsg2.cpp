@@ -293,7 +293,9 @@ QString WorkingStatus(int textNumber)
 
 void NoKeyErrorMsg(MessageWindow &window)
 {
-    const QString title = window.encryptOptionSelected() ? PT(147) : PT(52);
+    // Titled like every other box of the command: with its button's caption.
+    const QString title = window.encryptOptionSelected() ? window.encryptButtonCaption()
+                                                         : window.decryptButtonCaption();
     platform::messageBox(window.dialogOwner(), title, PT(382), Buttons::Ok, Icon::None,
                          Button::Ok);
 }

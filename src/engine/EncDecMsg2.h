@@ -62,7 +62,8 @@ Outcome DecryptMessageText(MessageWindow &window, QByteArrayView text,
 // (84 encrypting, 85 decrypting) framed by five spaces, with " ...".
 QString WorkingStatus(int textNumber);
 
-// The message shown when no key is set, titled by the selected mode.
+// The message shown when no key is set, titled with the caption of the
+// selected mode's command button, as every box of that command is.
 void NoKeyErrorMsg(MessageWindow &window);
 
 // No message file is larger than this: the largest container, compressed

@@ -11,7 +11,11 @@ namespace forms {
 void SetBackColor(QWidget *widget, quint32 colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, TS_common::ColorFromValue(colour));
+    const QColor color = TS_common::ColorFromValue(colour);
+    palette.setColor(QPalette::Window, color);
+    // A button fills its background from another role than a window or a
+    // label does (an option button from Button).
+    palette.setColor(widget->backgroundRole(), color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

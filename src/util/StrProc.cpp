@@ -184,7 +184,9 @@ QString FormatKb(qint32 n)
 
 QString FormatBytes(double x, bool german)
 {
-    const QString unit = german ? QStringLiteral("Bytes") : QStringLiteral("bytes");
+    // German keeps a unit after a number uninflected, "3.427 Byte", as the
+    // help and the browser page write it.
+    const QString unit = german ? QStringLiteral("Byte") : QStringLiteral("bytes");
     if (x < 0)
         return QString();
     if (x == 0)

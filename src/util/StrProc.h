@@ -64,7 +64,7 @@ void RemoveTrailingControlChars(QString &s);
 // Sizes.
 // Whole kilobytes rounded up, grouped, then " KB" ("1,981 KB"); 0 gives "0 KB".
 QString FormatKb(qint32 n);
-// The number grouped, then " bytes" (" Bytes" when german); negative gives "".
+// The number grouped, then " bytes" (" Byte" when german); negative gives "".
 QString FormatBytes(double x, bool german);
 // FormatBytes, and above 1024 the kilobytes in brackets:
 // "2,027,520 bytes (1,980 KB)". Negative gives "".

@@ -12,10 +12,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +56,18 @@ constexpr int TextLeft = 160;
 constexpr int TextTop = 120;
 constexpr int CloseWidth = 2220;
 constexpr int CloseHeight = 330;
+// The find row, when shown, takes this much height under the text.
+constexpr int FindRowHeight = 420;
+constexpr int FindLabelWidth = 900;
+constexpr int FindFieldWidth = 3300;
+
+// Program texts of the find row.
+constexpr int FindLabelText = 693;
+constexpr int NotFoundText = 694;
+constexpr int WrappedToTopText = 695;
+constexpr int WrappedToBottomText = 696;
+constexpr int FindFieldName = 697;
+constexpr int FindHintText = 698;
 
 // A file longer than this many bytes has more characters than the viewer
 // shows whatever its encoding (a character takes at most four bytes), so
@@ -99,13 +116,16 @@ frmView::frmView(QWidget *parent)
     // Read-only, but the caret still moves and selects with the keys.
     txbText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txbText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A fixed-width font and lines kept as the file has them, so that the
-    // tables and underlines of a text file line up as written; a line wider
-    // than the window scrolls sideways instead of breaking.
-    txbText1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A fixed-width font, so that the tables and underlines of a text file
+    // line up as written, in a size at which a line of the help files (at
+    // most 77 characters) fits the viewer as Help places it. A line wider
+    // than the window wraps at a word boundary (within a word only when one
+    // word alone is wider), so that nothing is ever cut at the right edge.
+    txbText1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txbText1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    txbText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetFontName(txbText1, QStringLiteral("Courier New"));
-    SetPointSize(txbText1, 9.75);
+    SetPointSize(txbText1, 8.5);
     Place(txbText1, TextLeft, TextTop, DesignWidth - 320, DesignHeight - 1200);
 
     cmdClose = MakeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"));
@@ -113,6 +133,118 @@ frmView::frmView(QWidget *parent)
     SetPointSize(cmdClose, 9.75);
     Place(cmdClose, (DesignWidth - CloseWidth) / 2, DesignHeight - 1000, CloseWidth, CloseHeight);
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+
+    lblFind = MakeLabel(this, QStringLiteral("lblFind"), QString());
+    txbFind = Make<QLineEdit>(this, QStringLiteral("txbFind"));
+    lblFindStatus = MakeLabel(this, QStringLiteral("lblFindStatus"), QString());
+    for (QWidget *w : {static_cast<QWidget *>(lblFind), static_cast<QWidget *>(txbFind),
+                       static_cast<QWidget *>(lblFindStatus)}) {
+        SetFontName(w, QStringLiteral("Tahoma"));
+        SetPointSize(w, 9.75);
+        w->hide();
+    }
+    lblFind->setBuddy(txbFind);
+    lblFind->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txbFind->installEventFilter(this);
+    connect(txbFind, &QLineEdit::textEdited, this, [this] { FindAsTyped(); });
+    connect(txbFind, &QLineEdit::returnPressed, this, [this] { FindNext(); });
+    setTabOrder(txbText1, txbFind);
+    setTabOrder(txbFind, cmdClose);
+
+    const auto shortcut = [this](const QKeySequence &keys, auto action) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { ShowFind(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindNext(true); });
+}
+
+void frmView::SetFindTexts()
+{
+    lblFind->setText(PT(FindLabelText));
+    txbFind->setAccessibleName(PT(FindFieldName));
+    txbFind->setToolTip(PT(FindHintText));
+    txbText1->setToolTip(PT(FindHintText));
+}
+
+void frmView::ShowFind()
+{
+    SetFindTexts();
+    const bool wasHidden = txbFind->isHidden();
+    lblFind->show();
+    txbFind->show();
+    lblFindStatus->show();
+    if (wasHidden) {
+        lblFindStatus->clear();
+        Form_Resize();
+    }
+    txbFind->setFocus(Qt::ShortcutFocusReason);
+    txbFind->selectAll();
+}
+
+void frmView::HideFind()
+{
+    lblFind->hide();
+    txbFind->hide();
+    lblFindStatus->hide();
+    lblFindStatus->clear();
+    Form_Resize();
+    txbText1->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmView::FindNext(bool backward)
+{
+    const QString wanted = txbFind->text();
+    if (wanted.isEmpty() || txbFind->isHidden()) {
+        ShowFind();
+        if (wanted.isEmpty())
+            return false;
+    }
+    const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward
+                                                    : QTextDocument::FindFlags();
+    QString status;
+    bool found = txbText1->find(wanted, flags);
+    if (!found) {
+        // Round past the end (or the start) to the other end, once.
+        const QTextCursor before = txbText1->textCursor();
+        txbText1->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+        found = txbText1->find(wanted, flags);
+        if (found)
+            status = PT(backward ? WrappedToBottomText : WrappedToTopText);
+        else
+            txbText1->setTextCursor(before);
+    }
+    lblFindStatus->setText(found ? status : PT(NotFoundText));
+    // The match stands in the middle of the text, with its surroundings.
+    if (found)
+        txbText1->centerCursor();
+    return found;
+}
+
+void frmView::FindAsTyped()
+{
+    // Each letter typed searches again from where the current match starts,
+    // so the match grows with the text to find instead of jumping on.
+    QTextCursor cursor = txbText1->textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    txbText1->setTextCursor(cursor);
+    if (txbFind->text().isEmpty()) {
+        lblFindStatus->clear();
+        return;
+    }
+    FindNext();
+}
+
+bool frmView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txbFind && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        HideFind();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString frmView::DisplayText(const QString &fileText)
@@ -157,6 +289,7 @@ bool frmView::Form_Activate()
     m_reloadOnActivation = false;
     // 1. to 3.
     cmdClose->setText(PT(101));
+    SetFindTexts();
     txbText1->clear();
     txbText1->setReadOnly(true);
     Form_Resize();
@@ -275,8 +408,22 @@ void frmView::Form_Resize()
     // 1.
     KeepMinimumSize(this, MinWidth, MinHeight);
     // 2., 3. The text fills the window; Close stands centred below it.
-    // The design's heights are outer heights.
-    Place(txbText1, TextLeft, TextTop, Width(this) - 320, Height(this) + FrameHeight - 1200);
-    Place(cmdClose, (Width(this) - CloseWidth) / 2, Top(txbText1) + Height(txbText1) + 100,
+    // The design's heights are outer heights. The find row, while it shows,
+    // takes its height from the text, between the text and Close.
+    const bool finding = txbFind && !txbFind->isHidden();
+    const int textWidth = Width(this) - 320;
+    Place(txbText1, TextLeft, TextTop, textWidth,
+          Height(this) + FrameHeight - 1200 - (finding ? FindRowHeight : 0));
+    const int below = Top(txbText1) + Height(txbText1) + 100;
+    if (finding) {
+        Place(lblFind, TextLeft, below, FindLabelWidth, CloseHeight);
+        const int fieldLeft = TextLeft + FindLabelWidth + 60;
+        const int fieldWidth = qMin(FindFieldWidth, textWidth / 2);
+        Place(txbFind, fieldLeft, below, fieldWidth, CloseHeight);
+        const int statusLeft = fieldLeft + fieldWidth + 120;
+        Place(lblFindStatus, statusLeft, below,
+              qMax(0, TextLeft + textWidth - statusLeft), CloseHeight);
+    }
+    Place(cmdClose, (Width(this) - CloseWidth) / 2, below + (finding ? FindRowHeight : 0),
           CloseWidth, CloseHeight);
 }

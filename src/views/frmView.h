@@ -4,11 +4,16 @@
 // reads the file afresh each time it is shown or made the active window
 // again, and shows a very large file cut short between two notes. A file
 // that cannot be read gives a warning, after which the viewer hides itself.
-// Its texts are program texts in the chosen language.
+// Lines wider than the window wrap at word boundaries. Ctrl+F opens a find
+// row under the text; F3 finds the next match and Shift+F3 the one before,
+// going round past either end. Its texts are program texts in the chosen
+// language.
 
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -23,6 +28,11 @@ public:
 
     QPlainTextEdit *txbText1 = nullptr;
     QPushButton *cmdClose = nullptr;
+    // The find row, shown by Ctrl+F: its label, the text to find, and what
+    // the last search found ("Not found.", or that it went round an end).
+    QLabel *lblFind = nullptr;
+    QLineEdit *txbFind = nullptr;
+    QLabel *lblFindStatus = nullptr;
 
     // Files of this many characters or more are shown cut short.
     static constexpr int TruncateAt = 65530;
@@ -56,13 +66,27 @@ public:
 
     void cmdClose_Click();
 
+    // Ctrl+F: shows the find row with the text to find selected.
+    void ShowFind();
+    // Escape in the find row: hides it and gives the text the focus again.
+    void HideFind();
+    // F3 (forwards) and Shift+F3: selects the next match of the find text
+    // after (or before) the selection, case ignored, going round to the
+    // other end when there is none before the end. False when the text does
+    // not occur at all; with no find text, the find row opens instead.
+    bool FindNext(bool backward = false);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Resize();
+    // Searches as the find text is typed: from where the current match starts.
+    void FindAsTyped();
+    void SetFindTexts();
     // The file's text; false (after the warning) when it cannot be read.
     bool ReadFile(QString &text);
 

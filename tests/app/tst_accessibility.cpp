@@ -12,10 +12,16 @@
 #include "engine/EncDecMsg2.h"
 
 #include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+
+#include <cmath>
 
 using platform::Button;
 
@@ -94,6 +100,84 @@ QStringList Names(const QList<QWidget *> &widgets)
     QStringList out;
     for (const QWidget *w : widgets)
         out << w->objectName();
+    return out;
+}
+
+
+// The relative luminance of a colour and the contrast ratio of two, as the
+// Web Content Accessibility Guidelines (WCAG 2) define them.
+double Luminance(const QColor &c)
+{
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a label, an option or a frame's title is drawn on: the
+// background of the nearest widget, itself included, that fills its
+// background, else the window's.
+QColor Backdrop(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow())
+            return w->palette().color(QPalette::Active, w->backgroundRole());
+    }
+    return {};
+}
+
+// Every text a shown, enabled control of the window draws, with the colours
+// it is drawn in as the control's palette gives them (disabled controls keep
+// the style's greyed text, which the guidelines leave out); those that
+// measure under 4.5:1, as "name: ratio".
+QStringList PoorContrast(QWidget *window)
+{
+    QStringList out;
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        const QPalette &p = w->palette();
+        const auto colour = [&p](QPalette::ColorRole role) { return p.color(QPalette::Active, role); };
+        QColor text;
+        QColor back;
+        if (const auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            text = colour(QPalette::WindowText);
+            back = Backdrop(w);
+        } else if (qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)) {
+            text = colour(QPalette::WindowText);
+            back = Backdrop(w);
+        } else if (const auto *frame = qobject_cast<QGroupBox *>(w)) {
+            if (frame->title().isEmpty())
+                continue;
+            text = colour(QPalette::WindowText);
+            back = Backdrop(w);
+        } else if (qobject_cast<QPushButton *>(w)
+                   || (qobject_cast<QComboBox *>(w) && !static_cast<QComboBox *>(w)->isEditable())) {
+            text = colour(QPalette::ButtonText);
+            back = colour(QPalette::Button);
+        } else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)) {
+            text = colour(QPalette::Text);
+            back = colour(QPalette::Base);
+        } else {
+            continue;
+        }
+        const double ratio = Contrast(text, back);
+        if (ratio < 4.5)
+            out << w->objectName() + QStringLiteral(": %1 (%2 on %3)")
+                                         .arg(ratio, 0, 'f', 2)
+                                         .arg(text.name(), back.name());
+    }
     return out;
 }
 
@@ -293,6 +377,73 @@ private slots:
         QVERIFY(w->txbQuickKey->accessibleName().startsWith(PT(426) + QStringLiteral(": ")));
         w->RestoreKeyField(QString());
         QCOMPARE(w->txbQuickKey->accessibleName(), PT(420));
+    }
+    // Every text of every window reads at 4.5:1 or more (the guidelines'
+    // level AA), measured from the colours in use: the mode options, the
+    // working status in the key field, the maker's label as a link, the
+    // dialogs.
+    void everyTextHasEnoughContrast_data()
+    {
+        QTest::addColumn<QString>("scene");
+        for (const char *scene : {"encrypt", "decrypt", "running", "maker link", "key dialog",
+                                  "large text box", "randomness report", "viewer"})
+            QTest::newRow(scene) << QString::fromLatin1(scene);
+    }
+
+    void everyTextHasEnoughContrast()
+    {
+        QFETCH(QString, scene);
+        auto w = f.start();
+        QVERIFY(w);
+        w->txbText->setPlainText(QStringLiteral("text"));
+        w->Clock_Timer();
+        QWidget *window = w.get();
+        if (scene == QLatin1String("decrypt")) {
+            QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        } else if (scene == QLatin1String("running")) {
+            w->ShowWorkingStatus(EncDecMsg2::WorkingStatus(84));
+        } else if (scene == QLatin1String("maker link")) {
+            QVERIFY(f.useAddresses(QStringLiteral("https://help.test/"), QStringLiteral("https://site.test/")));
+            w->SetLanguageDependentProgramText();
+            QCOMPARE(w->lblTarrowSystems->focusPolicy(), Qt::StrongFocus);
+        } else if (scene == QLatin1String("key dialog")) {
+            window = w->KeyDialog();
+        } else if (scene == QLatin1String("large text box")) {
+            window = w->LargeTextbox();
+        } else if (scene == QLatin1String("randomness report")) {
+            w->RandomnessReport()->cmdClose->setText(PT(101));
+            window = w->RandomnessReport();
+        } else if (scene == QLatin1String("viewer")) {
+            f.services->messageBox.answers.enqueue(Button::Cancel);
+            w->cmdHelp_Click();
+            window = w->Viewer();
+            QVERIFY(window);
+        }
+        window->show();
+        QCOMPARE(PoorContrast(window), QStringList());
+        if (window != w.get())
+            window->hide();
+    }
+
+    // The measure itself: the guidelines' known figures.
+    void contrastMeasure_data()
+    {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(0, 0, 0) << QColor(255, 255, 255) << 21.0;
+        QTest::newRow("same colour") << QColor(128, 128, 255) << QColor(128, 128, 255) << 1.0;
+        QTest::newRow("yellow on periwinkle") << QColor(255, 255, 0) << QColor(128, 128, 255) << 3.03;
+        QTest::newRow("red on white") << QColor(255, 0, 0) << QColor(255, 255, 255) << 4.0;
+    }
+
+    void contrastMeasure()
+    {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(Contrast(a, b) - ratio) < 0.01, qPrintable(QString::number(Contrast(a, b))));
+        QCOMPARE(Contrast(a, b), Contrast(b, a));
     }
 };
 

@@ -228,7 +228,10 @@ private slots:
             w->cmdEncryptMessage_Click();
 
         QCOMPARE(f.services->messageBox.shown.size(), 1);
-        QCOMPARE(f.services->messageBox.shown[0].title, decrypt ? PT(52) : PT(147));
+        // Titled like every box of the command, with its button's caption.
+        QCOMPARE(f.services->messageBox.shown[0].title,
+                 decrypt ? w->cmdDecryptMessage->text() : w->cmdEncryptMessage->text());
+        QCOMPARE(f.services->messageBox.shown[0].title, decrypt ? PT(25) : PT(24));
         QCOMPARE(f.services->messageBox.shown[0].text, PT(382));
         QCOMPARE(w->txbText->toPlainText(), QStringLiteral("kept"));
         QVERIFY(!QFileInfo::exists(f.filePath(QStringLiteral("out.zip"))));
@@ -441,7 +444,7 @@ private slots:
             QVERIFY(!w->cmdClearTextbox->isEnabled());
             QVERIFY(!w->cmdEnlargeTextbox->isEnabled());
             QCOMPARE(w->txbQuickKey->palette().color(QPalette::Active, QPalette::Text),
-                     QColor(255, 0, 0));
+                     QColor(204, 0, 0));
             const qsizetype boxes = f.services->messageBox.shown.size();
             w->cmdEncryptMessage_Click();
             w->cmdDecryptMessage_Click();

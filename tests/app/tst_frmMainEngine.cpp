@@ -224,12 +224,12 @@ private slots:
         const QStringList statuses{PT(84), PT(EncDecMsg2::DerivingKeyText), PT(84)};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(keyField[i].text, spaces + statuses[i] + QStringLiteral(" ...") + spaces);
-            QCOMPARE(keyField[i].colour, QColor(255, 0, 0));
+            QCOMPARE(keyField[i].colour, QColor(204, 0, 0));
             QVERIFY(keyField[i].bold);
             QVERIFY(keyField[i].alignment & Qt::AlignHCenter);
         }
         QVERIFY(keyField[3].text.isEmpty());
-        QCOMPARE(LookOf(w->txbQuickKey).colour, QColor(255, 0, 0));
+        QCOMPARE(LookOf(w->txbQuickKey).colour, QColor(204, 0, 0));
         w->RestoreKeyField(kKey);
         const KeyFieldLook restored = LookOf(w->txbQuickKey);
         QCOMPARE(restored.text, kKey);

@@ -15,6 +15,9 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using platform::Button;
 
@@ -207,6 +210,28 @@ private slots:
         QVERIFY(viewer->txbText1->toPlainText().startsWith(
             language ? QStringLiteral("SEALPOST - BENUTZERHANDBUCH")
                      : QStringLiteral("SEALPOST - USER'S GUIDE")));
+        // Each line of the guide fits the viewer as Help places it, so that
+        // none wraps; only the page's checksum, one long word, may. Each line
+        // is laid out as the viewer lays it out, in its font and width (the
+        // viewer itself lays out only what is on screen).
+        QCoreApplication::processEvents();
+        const QTextDocument *document = viewer->txbText1->document();
+        const qreal width = viewer->txbText1->viewport()->width() - 2 * document->documentMargin();
+        QStringList wrapped;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QTextLayout layout(block.text(), viewer->txbText1->font());
+            layout.setTextOption(document->defaultTextOption());
+            layout.beginLayout();
+            int lines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                ++lines;
+            }
+            layout.endLayout();
+            if (lines > 1 && !block.text().contains(QStringLiteral("SHA-256:")))
+                wrapped << QString::number(block.blockNumber() + 1) + QStringLiteral(": ") + block.text();
+        }
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QLatin1Char('\n'))));
         viewer->close();
     }
 
@@ -241,7 +266,7 @@ private slots:
         QVERIFY(f.services->messageBox.shown.isEmpty());
         QCOMPARE(w->lblTarrowSystems->focusPolicy(), site.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
         QCOMPARE(w->lblTarrowSystems->palette().color(QPalette::Active, QPalette::WindowText),
-                 site.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue));
+                 site.isEmpty() ? QColor(Qt::black) : QColor(0, 0, 128));
     }
 
     // A target that cannot be opened: the fixed message with the code and

@@ -68,8 +68,8 @@ private slots:
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("figure");
         QTest::newRow("English") << 0 << false << "1,234" << "61,440 bytes (60 KB)" << "0.997";
-        QTest::newRow("German, switched") << 1 << false << "1.234" << "61.440 Bytes (60 KB)" << "0,997";
-        QTest::newRow("German, saved") << 1 << true << "1.234" << "61.440 Bytes (60 KB)" << "0,997";
+        QTest::newRow("German, switched") << 1 << false << "1.234" << "61.440 Byte (60 KB)" << "0,997";
+        QTest::newRow("German, saved") << 1 << true << "1.234" << "61.440 Byte (60 KB)" << "0,997";
     }
 
     void numbersFollowTheLanguage()

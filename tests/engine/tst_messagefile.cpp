@@ -410,23 +410,24 @@ void TstMessageFile::cipherKey()
 
 void TstMessageFile::makeCipherKeyWithoutKeyShowsNoKeyMessage_data()
 {
+    // Titled like every box of the command: with its button's caption.
     QTest::addColumn<bool>("encryptMode");
-    QTest::addColumn<int>("titleText");
-    QTest::newRow("encrypt mode") << true << 147;
-    QTest::newRow("decrypt mode") << false << 52;
+    QTest::addColumn<QString>("title");
+    QTest::newRow("encrypt mode") << true << "Encrypt-Title";
+    QTest::newRow("decrypt mode") << false << "Decrypt-Title";
 }
 
 void TstMessageFile::makeCipherKeyWithoutKeyShowsNoKeyMessage()
 {
     QFETCH(bool, encryptMode);
-    QFETCH(int, titleText);
+    QFETCH(QString, title);
     fakes::FakeServices services;
     services.messageBox.answers.enqueue(platform::Button::Ok);
     TestWindow window;
     window.encryptSelected = encryptMode;
     QVERIFY(MakeCipherKey(window).isEmpty());
     QCOMPARE(services.messageBox.shown.size(), 1);
-    QCOMPARE(services.messageBox.shown[0].title, Language::ProgramText(titleText));
+    QCOMPARE(services.messageBox.shown[0].title, title);
     QCOMPARE(services.messageBox.shown[0].text, Language::ProgramText(382));
     QCOMPARE(services.messageBox.shown[0].buttons, platform::Buttons::Ok);
 

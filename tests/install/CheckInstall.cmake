@@ -63,10 +63,9 @@ set(installed_copies
     "resources/slpg_help.txt|${data}/slpg_help.txt"
     "resources/sealpost.desktop|${PREFIX}/${DATADIR}/applications/sealpost.desktop"
     "resources/sealpost.svg|${PREFIX}/${DATADIR}/icons/hicolor/scalable/apps/sealpost.svg"
-    "resources/man/sealpost.1|${PREFIX}/${MANDIR}/man1/sealpost.1"
-    "resources/man/sealpost-cli.1|${PREFIX}/${MANDIR}/man1/sealpost-cli.1"
     "resources/bash-completion/sealpost-cli|${PREFIX}/${DATADIR}/bash-completion/completions/sealpost-cli"
-    "resources/copyright|${PREFIX}/${DATADIR}/doc/sealpost/copyright")
+    "resources/copyright|${PREFIX}/${DATADIR}/doc/sealpost/copyright"
+    "README.md|${PREFIX}/${DATADIR}/doc/sealpost/README.md")
 foreach(pair ${installed_copies})
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
@@ -81,6 +80,23 @@ foreach(pair ${installed_copies})
         if(NOT want STREQUAL got)
             fail("differs from ${source}: ${target}")
         endif()
+    endif()
+endforeach()
+# The manual pages and the changelog, compressed as Debian keeps them.
+foreach(pair "resources/man/sealpost.1|${PREFIX}/${MANDIR}/man1/sealpost.1.gz"
+             "resources/man/sealpost-cli.1|${PREFIX}/${MANDIR}/man1/sealpost-cli.1.gz"
+             "resources/debian/changelog|${PREFIX}/${DATADIR}/doc/sealpost/changelog.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 target)
+    if(NOT EXISTS "${target}")
+        fail("missing: ${target}")
+        continue()
+    endif()
+    execute_process(COMMAND gzip -dc "${target}" OUTPUT_VARIABLE got RESULT_VARIABLE rc)
+    file(READ "${SOURCE_DIR}/${source}" want)
+    if(NOT rc EQUAL 0 OR NOT got STREQUAL want)
+        fail("does not unpack to ${source}: ${target}")
     endif()
 endforeach()
 # The browser page, when it was built: the very file of the build, with its

@@ -122,10 +122,12 @@ set(want_files
     ./usr/bin/sealpost-cli
     ./usr/share/applications/sealpost.desktop
     ./usr/share/bash-completion/completions/sealpost-cli
+    ./usr/share/doc/sealpost/README.md
+    ./usr/share/doc/sealpost/changelog.gz
     ./usr/share/doc/sealpost/copyright
     ./usr/share/icons/hicolor/scalable/apps/sealpost.svg
-    ./usr/share/man/man1/sealpost-cli.1
-    ./usr/share/man/man1/sealpost.1
+    ./usr/share/man/man1/sealpost-cli.1.gz
+    ./usr/share/man/man1/sealpost.1.gz
     ./usr/share/sealpost/slp.dat
     ./usr/share/sealpost/slp_help.txt
     ./usr/share/sealpost/slpg_help.txt)
@@ -195,12 +197,68 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "^[a-z]+( [a-z]+)( [a-z]+)( [a-z]+)( [a-z]+
     fail("unpacked sealpost-cli suggest-key: exit ${rc}, output '${out}', messages '${err}'")
 endif()
 
+# The documents: the changelog is the source's, compressed without a name or
+# a time (the gzip header's flags and time fields are zero), so that two
+# builds of one commit give the same package.
+set(doc "${root}/usr/share/doc/sealpost")
+if(EXISTS "${doc}/changelog.gz")
+    file(READ "${doc}/changelog.gz" gz_head LIMIT 8 HEX)
+    if(NOT gz_head MATCHES "^1f8b0800")
+        fail("changelog.gz is not gzip without a file name: header ${gz_head}")
+    elseif(NOT gz_head MATCHES "00000000$")
+        fail("changelog.gz keeps a time: header ${gz_head}")
+    endif()
+    execute_process(COMMAND gzip -dc "${doc}/changelog.gz"
+                    OUTPUT_VARIABLE changelog RESULT_VARIABLE rc)
+    file(READ "${SOURCE_DIR}/resources/debian/changelog" want_changelog)
+    if(NOT rc EQUAL 0 OR NOT changelog STREQUAL want_changelog)
+        fail("changelog.gz is not resources/debian/changelog (gzip -dc: ${rc})")
+    endif()
+    if(NOT changelog MATCHES "^sealpost \\(${VERSION}\\) ")
+        fail("changelog.gz does not start with version ${VERSION}")
+    endif()
+endif()
+if(EXISTS "${doc}/copyright")
+    file(READ "${doc}/copyright" copyright)
+    foreach(part "libsodium" "zstd" "spark-md5" "@zxcvbn-ts/core" "wordlist_de.txt")
+        string(FIND "${copyright}" "${part}" at)
+        if(at EQUAL -1)
+            fail("copyright does not name ${part}")
+        endif()
+    endforeach()
+endif()
+
 # The packaged programs keep the hardening they were built with.
 include("${CMAKE_CURRENT_LIST_DIR}/CheckHardening.cmake")
 check_hardening("${root}/usr/bin/sealpost" failures)
 check_hardening("${root}/usr/bin/sealpost-cli" failures)
 
+# Debian's own check of a package: an error fails the test; warnings and
+# the rest are listed.
+find_program(found_lintian lintian)
+if(found_lintian)
+    execute_process(COMMAND "${found_lintian}" --no-tag-display-limit "${deb}"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+    string(REGEX MATCHALL "(^|\n)E: [^\n]*" errors "${out}")
+    string(REGEX MATCHALL "(^|\n)W: [^\n]*" warnings "${out}")
+    if(errors)
+        string(REPLACE ";" "" errors "${errors}")
+        fail("lintian reports errors:${errors}")
+    elseif(NOT rc EQUAL 0)
+        fail("lintian failed (${rc}):\n${out}\n${err}")
+    endif()
+    if(warnings)
+        string(REPLACE ";" "" warnings "${warnings}")
+        message(STATUS "lintian warnings:${warnings}")
+    elseif(NOT errors)
+        message(STATUS "lintian: no errors, no warnings")
+    endif()
+endif()
+
 if(failures)
     message(FATAL_ERROR "${deb}:${failures}")
 endif()
 message(STATUS "Package ${deb} checked.")
+if(NOT found_lintian)
+    message("SEALPOST-SKIP: lintian is not installed (Debian package lintian)")
+endif()

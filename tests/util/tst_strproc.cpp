@@ -246,9 +246,9 @@ private slots:
         QTest::addColumn<QString>("withKb");
         QTest::newRow("negative") << -1 << false << "" << "";
         QTest::newRow("zero") << 0 << false << "0 bytes" << "0 bytes";
-        QTest::newRow("zero german") << 0 << true << "0 Bytes" << "0 Bytes";
+        QTest::newRow("zero german") << 0 << true << "0 Byte" << "0 Byte";
         QTest::newRow("1024 no bracket") << 1024 << false << "1,024 bytes" << "1,024 bytes";
-        QTest::newRow("1025 german") << 1025 << true << "1,025 Bytes" << "1,025 Bytes (2 KB)";
+        QTest::newRow("1025 german") << 1025 << true << "1,025 Byte" << "1,025 Byte (2 KB)";
         QTest::newRow("limit") << 2027520 << false << "2,027,520 bytes" << "2,027,520 bytes (1,980 KB)";
     }
     void formatBytesAndKb()
@@ -291,7 +291,7 @@ private slots:
     void sizesFollowLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(StrProc::FormatBytesAndKb(2027520, true), QStringLiteral("2.027.520 Bytes (1.980 KB)"));
+        QCOMPARE(StrProc::FormatBytesAndKb(2027520, true), QStringLiteral("2.027.520 Byte (1.980 KB)"));
         QCOMPARE(StrProc::FormatByteSize(1048576, 2), QStringLiteral("1,00 MB"));
         QCOMPARE(StrProc::FormatByteSize(1023, 2), QStringLiteral("1023 bytes"));
     }

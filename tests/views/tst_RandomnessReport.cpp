@@ -234,7 +234,7 @@ void tst_RandomnessReport::plaintextColumnShowsTitleAndSize_data()
     QTest::newRow("kilobytes") << 1500 << 0 << "1.46 KB";
     QTest::newRow("megabytes") << 2144392 << 0 << "2.05 MB";
     QTest::newRow("too little to measure") << 9 << 0 << "9 bytes";
-    QTest::newRow("bytes, German") << 800 << 1 << "800 Bytes";
+    QTest::newRow("bytes, German") << 800 << 1 << "800 Byte";
     QTest::newRow("kilobytes, German") << 1500 << 1 << "1,46 KB";
 }
 

@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QApplication>
@@ -407,27 +410,152 @@ private slots:
         QCOMPARE(viewer.txbText1->textCursor().position(), place);
     }
 
-    // The help files' tables and underlines line up: a fixed-width font,
-    // every line of the file one line on screen however narrow the window,
-    // and texts in the chosen language.
-    void fixedWidthFontAndProgramTexts()
+    // The help files' tables and underlines line up in a fixed-width font;
+    // a line wider than the window wraps at word boundaries, so nothing is
+    // cut at the right edge, while lines that fit stay as the file has them.
+    // Texts in the chosen language.
+    void fixedWidthFontWrapsAtWordsAndProgramTexts()
     {
         frmView viewer;
         QCOMPARE(viewer.txbText1->font().family(), QStringLiteral("Courier New"));
         QVERIFY(QFontInfo(viewer.txbText1->font()).fixedPitch());
+        QByteArray longLine;
+        for (int i = 0; i < 30; ++i)
+            longLine += "word" + QByteArray::number(i) + ' ';
         viewer.ShowFile(write(QStringLiteral("table.txt"),
-                              "Name          Size\n" + QByteArray(120, '=') + "\nkey.txt       12\n"));
+                              "Name  Size\n" + QByteArray(20, '=') + "\n" + longLine.trimmed() + "\n"));
         viewer.resize(Twips::ToPixels(4000), Twips::ToPixels(3000));
         QCoreApplication::processEvents();
         const QTextDocument *document = viewer.txbText1->document();
         QCOMPARE(document->blockCount(), 4);
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            QCOMPARE(block.layout()->lineCount(), 1);
+        const qreal room = viewer.txbText1->viewport()->width();
+        QCOMPARE(document->findBlockByNumber(0).layout()->lineCount(), 1);
+        QCOMPARE(document->findBlockByNumber(1).layout()->lineCount(), 1);
+        const QTextBlock wrapped = document->findBlockByNumber(2);
+        QTextLayout *layout = wrapped.layout();
+        QVERIFY2(layout->lineCount() > 2, qPrintable(QString::number(layout->lineCount())));
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            QVERIFY(line.naturalTextWidth() <= room);
+            // Each screen line starts with a whole word.
+            QVERIFY2(wrapped.text().mid(line.textStart(), 4) == QLatin1String("word"),
+                     qPrintable(wrapped.text().mid(line.textStart(), 10)));
+        }
+        QVERIFY(!viewer.txbText1->horizontalScrollBar()->isVisible());
+
         const int language = Language::intLanguage;
         Language::intLanguage = Language::intGerman;
         viewer.ShowFile(write(QStringLiteral("help.txt"), "Hilfe"));
         Language::intLanguage = language;
         QCOMPARE(viewer.cmdClose->text(), QStringLiteral("Schließen"));
+        QCOMPARE(viewer.lblFind->text(), QStringLiteral("Suchen:"));
+    }
+
+    // --- Find -----------------------------------------------------------
+
+    // Ctrl+F opens the find row with the focus in it; typing finds the first
+    // match from the caret on, F3 the next and Shift+F3 the one before, going
+    // round past either end and saying so; case does not count.
+    void findMovesThroughTheMatches_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("firstStart"); // the match found as typed, -1 none
+        QTest::addColumn<QString>("keys");   // F: F3, B: Shift+F3
+        QTest::addColumn<QList<int>>("starts");
+        QTest::addColumn<QList<int>>("statuses"); // program text shown, 0 none
+
+        const QString three = QStringLiteral("Key one, key two,\nKEY three");
+        QTest::newRow("forwards, round past the end")
+            << three << "key" << 0 << "FFF" << QList<int>{9, 18, 0} << QList<int>{0, 0, 695};
+        QTest::newRow("backwards, round past the start")
+            << three << "KEY" << 0 << "BBB" << QList<int>{18, 9, 0} << QList<int>{696, 0, 0};
+        QTest::newRow("one match, found again from the top")
+            << three << "two" << 13 << "F" << QList<int>{13} << QList<int>{695};
+        QTest::newRow("no match") << three << "lock" << -1 << "FB" << QList<int>{-1, -1}
+                                  << QList<int>{694, 694};
+        QTest::newRow("letters beyond ASCII")
+            << QStringLiteral("Größe und GRÖSSE und größe") << QStringLiteral("GRÖßE") << 0 << "F"
+            << QList<int>{21} << QList<int>{0};
+    }
+
+    void findMovesThroughTheMatches()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, wanted);
+        QFETCH(int, firstStart);
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, starts);
+        QFETCH(QList<int>, statuses);
+
+        frmView viewer;
+        viewer.ShowFile(write(QStringLiteral("help.txt"), text.toUtf8()));
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QVERIFY(viewer.txbFind->isHidden());
+        QTest::keyClick(viewer.txbText1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(viewer.txbFind->isVisible());
+        QCOMPARE(QApplication::focusWidget(), viewer.txbFind);
+        for (const QChar c : wanted)
+            QTest::sendKeyEvent(QTest::Click, viewer.txbFind, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+
+        const auto selectionStart = [&viewer]() {
+            const QTextCursor cursor = viewer.txbText1->textCursor();
+            return cursor.hasSelection() ? cursor.selectionStart() : -1;
+        };
+        QCOMPARE(selectionStart(), firstStart);
+        if (firstStart >= 0)
+            QCOMPARE(viewer.txbText1->textCursor().selectedText().size(), wanted.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            const bool back = keys.at(i) == QLatin1Char('B');
+            QTest::keyClick(viewer.txbFind, Qt::Key_F3, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCOMPARE(selectionStart(), starts.at(i));
+            QCOMPARE(viewer.lblFindStatus->text(),
+                     statuses.at(i) ? Language::ProgramText(statuses.at(i)) : QString());
+        }
+    }
+
+    // Enter in the find row finds the next match too; F3 from the text
+    // finds on; Escape closes the row and gives the text the focus back;
+    // F3 with nothing to find opens the row. While the row shows, it stands
+    // between the text and Close, inside the window.
+    void findRowOpensAndCloses()
+    {
+        frmView viewer;
+        viewer.ShowFile(write(QStringLiteral("help.txt"), "alpha beta alpha beta"));
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        const int fullHeight = viewer.txbText1->height();
+        viewer.txbText1->setFocus();
+        QTest::keyClick(viewer.txbText1, Qt::Key_F3);
+        QVERIFY(viewer.txbFind->isVisible());
+        QCOMPARE(QApplication::focusWidget(), viewer.txbFind);
+        QVERIFY(viewer.lblFindStatus->text().isEmpty());
+
+        QTest::keyClicks(viewer.txbFind, QStringLiteral("beta"));
+        QCOMPARE(viewer.txbText1->textCursor().selectionStart(), 6);
+        QTest::keyClick(viewer.txbFind, Qt::Key_Return);
+        QCOMPARE(viewer.txbText1->textCursor().selectionStart(), 17);
+
+        QVERIFY(viewer.txbText1->height() < fullHeight);
+        const QRect text = viewer.txbText1->geometry();
+        const QRect field = viewer.txbFind->geometry();
+        const QRect close = viewer.cmdClose->geometry();
+        QVERIFY(field.top() >= text.bottom() && field.bottom() <= close.top());
+        for (const QWidget *w : {static_cast<QWidget *>(viewer.lblFind),
+                                 static_cast<QWidget *>(viewer.txbFind),
+                                 static_cast<QWidget *>(viewer.lblFindStatus)})
+            QVERIFY2(viewer.rect().contains(w->geometry()), qPrintable(w->objectName()));
+        QCOMPARE(viewer.txbFind->accessibleName(), Language::ProgramText(697));
+
+        QTest::keyClick(viewer.txbFind, Qt::Key_Escape);
+        QVERIFY(viewer.txbFind->isHidden());
+        QVERIFY(viewer.isVisible());
+        QCOMPARE(QApplication::focusWidget(), viewer.txbText1);
+        QCOMPARE(viewer.txbText1->height(), fullHeight);
+        // The text found last stays to find on with F3.
+        QTest::keyClick(viewer.txbText1, Qt::Key_F3);
+        QCOMPARE(viewer.txbText1->textCursor().selectionStart(), 6);
+        QCOMPARE(viewer.lblFindStatus->text(), Language::ProgramText(695));
     }
 
     // A file emptied while the viewer is open gives the warning when the
