@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +20,6 @@ namespace DiskProc {
 using FileProc::detail::nativePath;
 
 namespace {
-
-bool isWritableFolder(const QString &path)
-{
-    const QByteArray native = nativePath(path);
-    struct stat st {};
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-           && ::access(native.constData(), W_OK | X_OK) == 0;
-}
 
 QString withoutTrailingSlash(QString path)
 {
@@ -59,12 +53,12 @@ qint32 DiskFreeSpace(const QString &drive, double &freeBytes)
     return detail::ClusterSizeResult(unit, qint64(fs.f_bavail), freeBytes);
 }
 
-int OpenWorkRoot(const QString &path)
+namespace {
+
+// Keeps an opened folder as a work root, or closes it: a real folder of the
+// effective user, writable by that user and by neither group nor others.
+int KeptAsWorkRoot(int fd)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        return -1;
-    const int fd = ::open(nativePath(path).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -74,6 +68,84 @@ int OpenWorkRoot(const QString &path)
         return -1;
     }
     return fd;
+}
+
+// Keeps an opened descriptor when it is a folder owned by `owner`.
+int KeptWhenOwnFolder(int fd, uid_t owner)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+namespace detail {
+
+int OpenOwnFolderBelow(const QString &top, const QString &below, uid_t owner)
+{
+    if (top.isEmpty() || !QDir::isAbsolutePath(top) || QDir::isAbsolutePath(below))
+        return -1;
+    // The top is where the user's own folders start; the way to it is the
+    // system's (/home may well be a link), so it is followed.
+    int fd = KeptWhenOwnFolder(
+        ::open(nativePath(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), owner);
+    for (const QString &step : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (fd < 0)
+            return -1;
+        if (step == QLatin1String(".") || step == QLatin1String("..")) {
+            ::close(fd);
+            return -1;
+        }
+        const QByteArray name = nativePath(step);
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd, name.constData(), flags);
+        if (next < 0 && errno == ENOENT && ::mkdirat(fd, name.constData(), 0700) == 0)
+            next = ::openat(fd, name.constData(), flags);
+        ::close(fd);
+        fd = KeptWhenOwnFolder(next, owner);
+    }
+    return fd;
+}
+
+bool CacheWorkRootSteps(QString &top, QString &below)
+{
+    top.clear();
+    below.clear();
+    const QString cache = withoutTrailingSlash(
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return false;
+    const QString home = withoutTrailingSlash(QDir::cleanPath(QDir::homePath()));
+    if (QDir::isAbsolutePath(home) && home != QLatin1String("/")
+        && cache.startsWith(home + QLatin1Char('/'))) {
+        top = home;
+        below = cache.mid(home.size() + 1) + QStringLiteral("/sealpost");
+    } else {
+        // A cache folder elsewhere ($XDG_CACHE_HOME) is the top itself, or,
+        // while it does not exist yet, the folder that is to hold it.
+        struct stat st {};
+        const bool exists = ::stat(nativePath(cache).constData(), &st) == 0;
+        top = exists ? cache : QFileInfo(cache).path();
+        below = exists ? QStringLiteral("sealpost")
+                       : QFileInfo(cache).fileName() + QStringLiteral("/sealpost");
+    }
+    return true;
+}
+
+} // namespace detail
+
+int OpenWorkRoot(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return -1;
+    return KeptAsWorkRoot(::open(nativePath(path).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 int OpenFirstWorkRoot(QString &path)
@@ -87,18 +159,16 @@ int OpenFirstWorkRoot(QString &path)
             return fd;
         }
     }
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+    // The cache folder, reached step by step from $HOME through folders of
+    // this user only; anything else there (a link, another account's folder)
+    // leaves the next candidate, the private last-resort root, to the caller.
+    QString top;
+    QString below;
+    if (!detail::CacheWorkRootSteps(top, below))
         return -1;
-    const QString root = withoutTrailingSlash(cache) + QStringLiteral("/sealpost");
-    int fd = OpenWorkRoot(root);
-    if (fd < 0 && !isWritableFolder(root)) {
-        QDir().mkpath(cache);
-        ::mkdir(nativePath(root).constData(), 0700);
-        fd = OpenWorkRoot(root);
-    }
+    const int fd = KeptAsWorkRoot(detail::OpenOwnFolderBelow(top, below, ::geteuid()));
     if (fd >= 0)
-        path = root;
+        path = top + QLatin1Char('/') + below;
     return fd;
 }
 
