@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,10 +19,12 @@ Q_DECLARE_METATYPE(platform::Launch)
 
 namespace {
 
-// Each argument, ended by a NUL byte, into the file $RECORD; then the exit
+// Each argument, ended by a NUL byte, into the file $RECORD, its environment
+// into $RECORD.env; then the exit
 // code $EXIT_CODE, or a hang or a signal of its own.
 const char StandIn[] = "#!/bin/sh\n"
                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$RECORD\"\n"
+                       "env > \"$RECORD.env\"\n"
                        "case \"$BEHAVE\" in\n"
                        "hang) exec sleep 5 ;;\n"
                        "crash) kill -KILL $$ ;;\n"
@@ -247,6 +250,25 @@ private slots:
                  expected);
         QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
         QCOMPARE(recorded(), QStringList{QStringLiteral("x")});
+    }
+
+    // The program started never inherits the key variable of sealpost-cli;
+    // every other variable reaches it.
+    void keyVariableIsNotPassedOn()
+    {
+        qputenv("SEALPOST_KEY", "correct horse battery staple");
+        qputenv("SEALPOST_KEYRING", "kept");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("SEALPOST_KEY");
+            qunsetenv("SEALPOST_KEYRING");
+        });
+        QCOMPARE(platform::StartProgram(QStringLiteral("xdg-email"), {QStringLiteral("x")}),
+                 Launch::Started);
+        const QByteArray env = testfiles::readFile(record() + QStringLiteral(".env"));
+        QVERIFY(env.contains("\nSEALPOST_KEYRING=kept\n") || env.startsWith("SEALPOST_KEYRING=kept\n"));
+        QVERIFY2(!env.contains("SEALPOST_KEY="), env.constData());
+        QVERIFY(!env.contains("correct horse"));
+        QVERIFY(env.contains("RECORD="));
     }
 
     void missingProgram()
