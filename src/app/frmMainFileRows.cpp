@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -218,7 +219,13 @@ QString frmMain::LocalFileOfArgument(const QString &argument)
             || !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
             return QString();
         const QString path = url.path(QUrl::FullyDecoded);
-        return path.startsWith(QLatin1Char('/')) ? QDir::cleanPath(path) : QString();
+        // An escaped NUL would end the name the system sees ("m.zip%00.pdf"
+        // checks and reads "m.zip" while the row shows the whole), and
+        // other control characters disguise a name: neither is opened.
+        const bool control = std::any_of(path.cbegin(), path.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control;
+        });
+        return path.startsWith(QLatin1Char('/')) && !control ? QDir::cleanPath(path) : QString();
     }
     // Another address ("https://...") names no file here.
     const qsizetype colon = argument.indexOf(QLatin1String("://"));
