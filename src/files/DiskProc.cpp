@@ -70,47 +70,14 @@ int KeptAsWorkRoot(int fd)
     return fd;
 }
 
-// Keeps an opened descriptor when it is a folder owned by `owner`.
-int KeptWhenOwnFolder(int fd, uid_t owner)
-{
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 namespace detail {
 
 int OpenOwnFolderBelow(const QString &top, const QString &below, uid_t owner)
 {
-    if (top.isEmpty() || !QDir::isAbsolutePath(top) || QDir::isAbsolutePath(below))
-        return -1;
-    // The top is where the user's own folders start; the way to it is the
-    // system's (/home may well be a link), so it is followed.
-    int fd = KeptWhenOwnFolder(
-        ::open(nativePath(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), owner);
-    for (const QString &step : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (fd < 0)
-            return -1;
-        if (step == QLatin1String(".") || step == QLatin1String("..")) {
-            ::close(fd);
-            return -1;
-        }
-        const QByteArray name = nativePath(step);
-        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int next = ::openat(fd, name.constData(), flags);
-        if (next < 0 && errno == ENOENT && ::mkdirat(fd, name.constData(), 0700) == 0)
-            next = ::openat(fd, name.constData(), flags);
-        ::close(fd);
-        fd = KeptWhenOwnFolder(next, owner);
-    }
-    return fd;
+    return posixio::openOwnFolderBelow(nativePath(top).toStdString(),
+                                       nativePath(below).toStdString(), owner);
 }
 
 bool CacheWorkRootSteps(QString &top, QString &below)
@@ -122,19 +89,15 @@ bool CacheWorkRootSteps(QString &top, QString &below)
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         return false;
     const QString home = withoutTrailingSlash(QDir::cleanPath(QDir::homePath()));
-    if (QDir::isAbsolutePath(home) && home != QLatin1String("/")
-        && cache.startsWith(home + QLatin1Char('/'))) {
-        top = home;
-        below = cache.mid(home.size() + 1) + QStringLiteral("/sealpost");
-    } else {
-        // A cache folder elsewhere ($XDG_CACHE_HOME) is the top itself, or,
-        // while it does not exist yet, the folder that is to hold it.
-        struct stat st {};
-        const bool exists = ::stat(nativePath(cache).constData(), &st) == 0;
-        top = exists ? cache : QFileInfo(cache).path();
-        below = exists ? QStringLiteral("sealpost")
-                       : QFileInfo(cache).fileName() + QStringLiteral("/sealpost");
-    }
+    std::string nativeTop;
+    std::string nativeBelow;
+    posixio::splitAtOwnTop(nativePath(cache).toStdString(),
+                           QDir::isAbsolutePath(home) ? nativePath(home).toStdString() : std::string(),
+                           nativeTop, nativeBelow);
+    top = QFile::decodeName(QByteArray::fromStdString(nativeTop));
+    below = QFile::decodeName(QByteArray::fromStdString(nativeBelow));
+    // The work root itself is never reached through a link either.
+    below += below.isEmpty() ? QStringLiteral("sealpost") : QStringLiteral("/sealpost");
     return true;
 }
 
@@ -168,7 +131,7 @@ int OpenFirstWorkRoot(QString &path)
         return -1;
     const int fd = KeptAsWorkRoot(detail::OpenOwnFolderBelow(top, below, ::geteuid()));
     if (fd >= 0)
-        path = top + QLatin1Char('/') + below;
+        path = (top == QLatin1String("/") ? QString() : top) + QLatin1Char('/') + below;
     return fd;
 }
 

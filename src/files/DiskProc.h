@@ -70,20 +70,15 @@ namespace detail {
 // else -2 with freeBytes left alone.
 qint32 ClusterSizeResult(qint64 clusterSize, qint64 freeClusters, double &freeBytes);
 
-// Opens the folder `top`/`below` when every step to it belongs to `owner`:
-// `top` itself (reached as its path says) and each name of `below`, opened
-// one by one relative to the one before without following a link. A name
-// that is missing is made with mode 0700. Returns the descriptor of the last
-// folder, or -1 when a step is not a folder, is a link, belongs to another
-// account or cannot be opened or made: then nothing further down is made.
-// `below` is relative ("a/b"); empty means `top` itself.
+// Opens the folder `top`/`below` when every step to it belongs to `owner`
+// (posixio::openOwnFolderBelow): no step through a link, missing ones made
+// with mode 0700. The descriptor, or -1.
 int OpenOwnFolderBelow(const QString &top, const QString &below, uid_t owner);
 
 // Where the per-user cache folder is, split for OpenOwnFolderBelow: the top
 // the ownership check starts from ($HOME when the cache folder lies below
-// it, else the cache folder itself or, while that is missing, the folder
-// that is to hold it) and the path of "<cache>/sealpost" below it. False
-// when there is no absolute cache folder.
+// it, else the deepest folder on the way to it that exists) and the path of
+// "<cache>/sealpost" below it. False when there is no absolute cache folder.
 bool CacheWorkRootSteps(QString &top, QString &below);
 } // namespace detail
 
