@@ -290,14 +290,14 @@ private slots:
         // disguise; a line break, an escape, DEL or a C1 control hide how
         // the name reads.
         QTest::newRow("NUL in the address")
-            << "message.zip" << message << "uri+%00-this-is-a-pdf.pdf" << 588;
-        QTest::newRow("NUL at the end of the address") << "message.zip" << message << "uri+%00" << 588;
-        QTest::newRow("line break in the address") << "message.zip" << message << "uri+%0A.pdf" << 588;
-        QTest::newRow("escape in the address") << "message.zip" << message << "uri+%1B[8m" << 588;
-        QTest::newRow("DEL in the address") << "message.zip" << message << "uri+%7F" << 588;
-        QTest::newRow("C1 control in the address") << "message.zip" << message << "uri+%C2%85" << 588;
+            << "message.zip" << message << "uri+%00-this-is-a-pdf.pdf" << 706;
+        QTest::newRow("NUL at the end of the address") << "message.zip" << message << "uri+%00" << 706;
+        QTest::newRow("line break in the address") << "message.zip" << message << "uri+%0A.pdf" << 706;
+        QTest::newRow("escape in the address") << "message.zip" << message << "uri+%1B[8m" << 706;
+        QTest::newRow("DEL in the address") << "message.zip" << message << "uri+%7F" << 706;
+        QTest::newRow("C1 control in the address") << "message.zip" << message << "uri+%C2%85" << 706;
         QTest::newRow("control character on localhost")
-            << "message.zip" << message << "localhost+%09" << 588;
+            << "message.zip" << message << "localhost+%09" << 706;
     }
 
     void openFromCommandLine()
@@ -342,8 +342,10 @@ private slots:
                 QCOMPARE(lastBox().title, PT(51));
                 QVERIFY2(lastBox().text.startsWith(PT(refusal) + QLatin1Char('\n')),
                          qPrintable(lastBox().text));
+                const bool showsArgument = refusal == 588 || refusal == 706;
                 QVERIFY(lastBox().text.endsWith(refusal == 587 ? arguments.join(QLatin1Char('\n'))
-                                                                : refusal == 588 ? arguments.constFirst() : path));
+                                                : showsArgument ? arguments.constFirst()
+                                                                : path));
             }
             QCOMPARE(w->focusWidget(), withKey ? static_cast<QWidget *>(w->cmdDecryptMessage)
                                                : static_cast<QWidget *>(w->cmdQuickKey));
