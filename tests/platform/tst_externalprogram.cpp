@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using platform::Launch;
 
 Q_DECLARE_METATYPE(platform::Launch)
@@ -222,6 +225,54 @@ private slots:
         QVERIFY(platform::PathSurvivesMailHandOff(recorded().last()));
         mail.removeHandedOverFiles();
         QVERIFY(!QFile::exists(recorded().last()));
+    }
+
+    // The copy goes into the runtime folder only when that is a private
+    // folder of this user; else into the temporary folder.
+    void copyFolderOnlyInOwnRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("own private folder") << "private" << true;
+        QTest::newRow("writable by others") << "world-writable" << false;
+        QTest::newRow("a link to an own private folder") << "link" << false;
+        QTest::newRow("another account's folder") << "other account" << false;
+    }
+    void copyFolderOnlyInOwnRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, used);
+        if (runtime == QLatin1String("other account") && ::geteuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        QTemporaryDir base;
+        QTemporaryDir tmp;
+        const QString real = base.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkdir(real));
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(),
+                         runtime == QLatin1String("world-writable") ? 01777 : 0700),
+                 0);
+        QString named = real;
+        if (runtime == QLatin1String("link")) {
+            named = base.filePath(QStringLiteral("runtime-link"));
+            QVERIFY(QFile::link(real, named));
+        } else if (runtime == QLatin1String("other account")) {
+            QCOMPARE(::chown(QFile::encodeName(real).constData(), 65534, 65534), 0);
+        }
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(named));
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            qputenv("TMPDIR", savedTmp);
+        });
+        const QString file = files.filePath(QStringLiteral("Ann's reply.zip"));
+        QVERIFY(testfiles::writeFile(file, "PK\x03\x04 copied"));
+        platform::XdgMail mail;
+        QCOMPARE(mail.compose({file, QString(), QString()}).launch, Launch::Started);
+        const QString folder = QFileInfo(mail.attachmentFolder()).canonicalFilePath();
+        QCOMPARE(QFileInfo(folder).canonicalPath(),
+                 QFileInfo(used ? real : tmp.path()).canonicalFilePath());
     }
 
     // How the helper ended decides the answer; a hang is waited for only as
