@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 
 
@@ -58,6 +59,20 @@ QString ChooseFile(QWidget *owner, bool save, const QString &title, const QStrin
 void Warn(QWidget *owner, const QString &title, const QString &text)
 {
     platform::messageBox(owner, title, text, platform::Buttons::Ok, Icon::Exclamation);
+}
+
+
+// Whether `argument` is a file:// address whose decoded path holds a control
+// character. An escaped NUL would end the name the system sees
+// ("m.zip%00.pdf" checks and reads "m.zip" while the row shows the whole),
+// and other control characters disguise a name: neither is opened.
+bool FileAddressHoldsControl(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return false;
+    const QString path = QUrl(argument).path(QUrl::FullyDecoded);
+    return std::any_of(path.cbegin(), path.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 } // namespace
@@ -213,7 +228,9 @@ QString frmMain::LocalFileOfArgument(const QString &argument)
             || !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
             return QString();
         const QString path = url.path(QUrl::FullyDecoded);
-        return path.startsWith(QLatin1Char('/')) ? QDir::cleanPath(path) : QString();
+        return path.startsWith(QLatin1Char('/')) && !FileAddressHoldsControl(argument)
+                   ? QDir::cleanPath(path)
+                   : QString();
     }
     // Another address ("https://...") names no file here.
     const qsizetype colon = argument.indexOf(QLatin1String("://"));
@@ -232,7 +249,8 @@ void frmMain::OpenFromCommandLine(const QStringList &arguments)
     if (arguments.size() > 1) {
         Warn(this, PT(51), PT(587) + QLatin1Char('\n') + arguments.join(QLatin1Char('\n')));
     } else if (const QString path = LocalFileOfArgument(arguments.constFirst()); path.isEmpty()) {
-        Warn(this, PT(51), PT(588) + QLatin1Char('\n') + arguments.constFirst());
+        const bool control = FileAddressHoldsControl(arguments.constFirst());
+        Warn(this, PT(51), PT(control ? 706 : 588) + QLatin1Char('\n') + arguments.constFirst());
     } else {
         AcceptMessageFile(0, path);
     }

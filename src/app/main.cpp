@@ -1,6 +1,7 @@
 // Sealpost: encrypts e-mail messages so that only a correspondent who holds
 // the same key can read them.
 
+#include "app/StartRequest.h"
 #include "app/frmMain.h"
 #include "engine/EndingSignals.h"
 #include "engine/WorkFolder.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -52,29 +52,16 @@ void PrintError(const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
-// Whether the command line asks for the help or the version, which are
-// answered without the window system: they work where no display is.
-bool AsksForHelpOrVersion(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--") == 0)
-            return false;
-        for (const char *option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(arg, option) == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // Keys and plaintext must never reach a core file.
     platform::DisableCoreDumps();
-    if (AsksForHelpOrVersion(argc, argv)) {
+    // The key is for the command-line tool; no program this one starts
+    // (the mail program's helper, a browser) gets it.
+    platform::RemoveKeyFromEnvironment();
+    if (StartRequest::AsksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("sealpost"));
         // "--version" names the version and the commit of this build.

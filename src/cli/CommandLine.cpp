@@ -103,6 +103,10 @@ public:
                 return problem;
         }
 
+        // Only help or the version, answered above, stands without a
+        // command: "--" alone names nothing to do.
+        if (m_line.command == Command::None)
+            return {UsageProblem::NoCommand, {}, {}};
         if (m_line.command == Command::Encrypt && m_line.out.isEmpty())
             return {UsageProblem::MissingOption, CommandName(m_line.command),
                     QStringLiteral("--out")};

@@ -81,7 +81,8 @@ QString CommandName(Command command);
 
 // Reads `args` (without the program's name). Stops at the first problem; a
 // help or version request ends the reading at once, so what follows it is
-// not judged. Returns the problem found, kind None when there is none.
+// not judged. Returns the problem found, kind None when there is none; a
+// line without a problem names a command or asks for help or the version.
 UsageProblem ParseCommandLine(const QStringList &args, CommandLine &line);
 
 } // namespace cli

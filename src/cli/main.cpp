@@ -719,12 +719,13 @@ int main(int argc, char *argv[])
     Language::intLanguage = 0;
     Language::RecordProgramIdentity(QStringLiteral("SLP"), PT(310));
     Language::intLanguage = Language::GetSavedLanguage() == 1 ? 1 : 0;
+    // A command line that is refused touches nothing on the disk.
+    if (problem.kind != cli::UsageProblem::None)
+        return UsageError(problem);
     EncDecMsg2::SetSizeLimits();
     // Work folders of runs that were killed are wiped before anything else.
     EncDecMsg2::RemoveStaleWorkFolders();
 
-    if (problem.kind != cli::UsageProblem::None)
-        return UsageError(problem);
     if (line.command == cli::Command::SuggestKey)
         return SuggestKey(line);
     if (const int code = CheckBeforeRun(line))
@@ -742,13 +743,25 @@ int main(int argc, char *argv[])
     // From here on an interrupt or termination wipes what the run has
     // written before the process ends.
     const cli::EndingSignalsCaught endingSignals;
-    int result;
-    if (line.command == cli::Command::Checksum)
+    int result = ExitFailed;
+    switch (line.command) {
+    case cli::Command::Checksum:
         result = WriteOrFail(QByteArray::number(CRC::KeyChecksum(key)) + '\n');
-    else if (line.command == cli::Command::Encrypt)
+        break;
+    case cli::Command::Encrypt:
         result = Encrypt(line, key);
-    else
+        break;
+    case cli::Command::Decrypt:
         result = Decrypt(line, key, messages);
+        break;
+    case cli::Command::SuggestKey:
+    case cli::Command::None:
+        // The parser refuses a command line without a command, and
+        // suggest-key has been answered above: reaching here is a fault of
+        // this program, never a reason to decrypt.
+        cli::PrintError(QStringLiteral("sealpost-cli: ") + PT(705));
+        break;
+    }
     cli::WipeKey(key);
     return result;
 }

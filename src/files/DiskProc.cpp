@@ -19,14 +19,6 @@ using FileProc::detail::nativePath;
 
 namespace {
 
-bool isWritableFolder(const QString &path)
-{
-    const QByteArray native = nativePath(path);
-    struct stat st {};
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-           && ::access(native.constData(), W_OK | X_OK) == 0;
-}
-
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -59,12 +51,12 @@ qint32 DiskFreeSpace(const QString &drive, double &freeBytes)
     return detail::ClusterSizeResult(unit, qint64(fs.f_bavail), freeBytes);
 }
 
-int OpenWorkRoot(const QString &path)
+namespace {
+
+// Keeps an opened folder as a work root, or closes it: a real folder of the
+// effective user, writable by that user and by neither group nor others.
+int KeptAsWorkRoot(int fd)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        return -1;
-    const int fd = ::open(nativePath(path).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -74,6 +66,47 @@ int OpenWorkRoot(const QString &path)
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+namespace detail {
+
+int OpenOwnFolderBelow(const QString &top, const QString &below, uid_t owner)
+{
+    return posixio::openOwnFolderBelow(nativePath(top).toStdString(),
+                                       nativePath(below).toStdString(), owner);
+}
+
+bool CacheWorkRootSteps(QString &top, QString &below)
+{
+    top.clear();
+    below.clear();
+    const QString cache = withoutTrailingSlash(
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return false;
+    const QString home = withoutTrailingSlash(QDir::cleanPath(QDir::homePath()));
+    std::string nativeTop;
+    std::string nativeBelow;
+    posixio::splitAtOwnTop(nativePath(cache).toStdString(),
+                           QDir::isAbsolutePath(home) ? nativePath(home).toStdString() : std::string(),
+                           nativeTop, nativeBelow);
+    top = QFile::decodeName(QByteArray::fromStdString(nativeTop));
+    below = QFile::decodeName(QByteArray::fromStdString(nativeBelow));
+    // The work root itself is never reached through a link either.
+    below += below.isEmpty() ? QStringLiteral("sealpost") : QStringLiteral("/sealpost");
+    return true;
+}
+
+} // namespace detail
+
+int OpenWorkRoot(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return -1;
+    return KeptAsWorkRoot(::open(nativePath(path).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 int OpenFirstWorkRoot(QString &path)
@@ -87,18 +120,16 @@ int OpenFirstWorkRoot(QString &path)
             return fd;
         }
     }
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+    // The cache folder, reached step by step from $HOME through folders of
+    // this user only; anything else there (a link, another account's folder)
+    // leaves the next candidate, the private last-resort root, to the caller.
+    QString top;
+    QString below;
+    if (!detail::CacheWorkRootSteps(top, below))
         return -1;
-    const QString root = withoutTrailingSlash(cache) + QStringLiteral("/sealpost");
-    int fd = OpenWorkRoot(root);
-    if (fd < 0 && !isWritableFolder(root)) {
-        QDir().mkpath(cache);
-        ::mkdir(nativePath(root).constData(), 0700);
-        fd = OpenWorkRoot(root);
-    }
+    const int fd = KeptAsWorkRoot(detail::OpenOwnFolderBelow(top, below, ::geteuid()));
     if (fd >= 0)
-        path = root;
+        path = (top == QLatin1String("/") ? QString() : top) + QLatin1Char('/') + below;
     return fd;
 }
 

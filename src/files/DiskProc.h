@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace DiskProc {
 
 // Cluster size in bytes of the file system that holds `drive` (any existing
@@ -17,8 +19,11 @@ qint32 DiskFreeSpace(const QString &drive, double &freeBytes);
 // The work root: $XDG_RUNTIME_DIR when it is set and a work root may be
 // there (a per-user memory file system, so plaintext never reaches a disk),
 // else the per-user cache folder "<cache>/sealpost", made with mode 0700
-// when missing, under the same condition. No trailing "/". Empty when
-// neither can be used.
+// when missing, under the same condition. The cache folder is taken only
+// when the folders that lead to it are this user's own (see
+// detail::OpenOwnFolderBelow): after a plain "su" the superuser keeps
+// another account's $HOME, and nothing of ours may land there. No trailing
+// "/". Empty when neither can be used.
 QString FirstFixedDrive();
 
 // Opens `path` as a work root and returns its descriptor, or -1: only a
@@ -64,6 +69,17 @@ namespace detail {
 // clusters: the cluster size when it lies in 512..65,536 (freeBytes then set),
 // else -2 with freeBytes left alone.
 qint32 ClusterSizeResult(qint64 clusterSize, qint64 freeClusters, double &freeBytes);
+
+// Opens the folder `top`/`below` when every step to it belongs to `owner`
+// (posixio::openOwnFolderBelow): no step through a link, missing ones made
+// with mode 0700. The descriptor, or -1.
+int OpenOwnFolderBelow(const QString &top, const QString &below, uid_t owner);
+
+// Where the per-user cache folder is, split for OpenOwnFolderBelow: the top
+// the ownership check starts from ($HOME when the cache folder lies below
+// it, else the deepest folder on the way to it that exists) and the path of
+// "<cache>/sealpost" below it. False when there is no absolute cache folder.
+bool CacheWorkRootSteps(QString &top, QString &below);
 } // namespace detail
 
 } // namespace DiskProc

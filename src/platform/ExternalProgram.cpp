@@ -1,4 +1,5 @@
 #include "platform/ExternalProgram.h"
+#include "platform/ProcessHardening.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,7 +89,10 @@ Launch StartProgram(const QString &program, const QStringList &arguments, int wa
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    // Never the key, should one still be in the environment.
+    std::vector<char *> environment = EnvironmentWithoutKey(environ);
+    const int error =
+        posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -36,12 +37,23 @@ bool Mangled(const QList<uint> &ucs4, qsizetype index)
     return IsSyntax(c) || !QChar::isPrint(c) || QChar::isSpace(c);
 }
 
+// Whether `path` is a real folder of the effective user that neither group
+// nor others may write to. A superuser who kept another account's
+// XDG_RUNTIME_DIR after "su" finds a folder of that account there, whose
+// owner could swap what is made in it.
+bool OwnPrivateFolder(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 // Where the private folder is made: the user's runtime folder (a private
 // tmpfs, emptied at logout), else the system's temporary folder.
 QString FolderBase()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && PathSurvivesMailHandOff(runtime))
+    if (!runtime.isEmpty() && OwnPrivateFolder(runtime) && PathSurvivesMailHandOff(runtime))
         return runtime;
     const QString temp = QDir::tempPath();
     return PathSurvivesMailHandOff(temp) ? temp : QStringLiteral("/tmp");

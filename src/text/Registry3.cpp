@@ -13,8 +13,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -380,6 +382,29 @@ bool KeyExists(const QSettings &settings, const QString &group)
                        [&prefix](const QString &key) { return key.startsWith(prefix); });
 }
 
+// Opens (and makes, with mode 0700, where missing) the folder that holds the
+// settings file, from $HOME down (posixio::splitAtOwnTop) through folders
+// owned by the effective user and never through a link. False when a step
+// is not the user's own; errno tells why.
+bool OwnSettingsFolder(const QString &folder)
+{
+    std::string top;
+    std::string below;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const std::string parent = QFile::encodeName(QFileInfo(folder).path()).toStdString();
+    posixio::splitAtOwnTop(parent,
+                           QDir::isAbsolutePath(home) ? QFile::encodeName(home).toStdString()
+                                                      : std::string(),
+                           top, below);
+    const std::string name = QFile::encodeName(QFileInfo(folder).fileName()).toStdString();
+    below = below.empty() ? name : below + '/' + name;
+    const int fd = posixio::openOwnFolderBelow(top, below, ::geteuid());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 QString SettingsFilePath()
@@ -413,8 +438,11 @@ QString RegistrySetValue(quint32 branch, const QString &keyPath, const QString &
     case StoreState::Readable:
         break;
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return KeyNotCreatable(kPathNotFound);
+    // The settings folder is reached only through folders of this user, none
+    // of them a link: a superuser who kept another account's $HOME after
+    // "su" writes nothing there, wherever that account's links point.
+    if (!OwnSettingsFolder(QFileInfo(path).absolutePath()))
+        return KeyNotCreatable(errno == ENOENT ? kPathNotFound : kAccessDenied);
 
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)

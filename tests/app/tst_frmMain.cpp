@@ -4,6 +4,7 @@
 #include "forms/TS_common.h"
 #include "forms/Twips.h"
 #include "app/frmMain.h"
+#include "app/StartRequest.h"
 #include "engine/RandomnessReport.h"
 #include "engine/WorkFolder.h"
 #include "support/FakeServices.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,37 @@ private:
     }
 
 private slots:
+    // The window program answers its help and version before the window
+    // system starts; "--" ends the options, so what follows is a file.
+    void helpOrVersionRequest_data()
+    {
+        QTest::addColumn<QByteArrayList>("args");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing") << QByteArrayList{} << false;
+        QTest::newRow("a file") << QByteArrayList{"m.zip"} << false;
+        QTest::newRow("--help") << QByteArrayList{"--help"} << true;
+        QTest::newRow("-h after a file") << QByteArrayList{"m.zip", "-h"} << true;
+        QTest::newRow("-?") << QByteArrayList{"-?"} << true;
+        QTest::newRow("--help-all") << QByteArrayList{"--help-all"} << true;
+        QTest::newRow("-v") << QByteArrayList{"-v"} << true;
+        QTest::newRow("--version") << QByteArrayList{"--version"} << true;
+        QTest::newRow("--help after --") << QByteArrayList{"--", "--help"} << false;
+        QTest::newRow("--version after a file and --")
+            << QByteArrayList{"m.zip", "--", "--version"} << false;
+        QTest::newRow("--version before --") << QByteArrayList{"--version", "--", "m.zip"} << true;
+        QTest::newRow("a near miss") << QByteArrayList{"--helpful", "-vv"} << false;
+    }
+    void helpOrVersionRequest()
+    {
+        QFETCH(QByteArrayList, args);
+        QFETCH(bool, asks);
+        std::vector<const char *> argv{"sealpost"};
+        for (const QByteArray &arg : args)
+            argv.push_back(arg.constData());
+        argv.push_back(nullptr);
+        QCOMPARE(StartRequest::AsksForHelpOrVersion(int(argv.size()) - 1, argv.data()), asks);
+    }
+
     void initTestCase()
     {
         // The program texts are needed to build the settings key below.

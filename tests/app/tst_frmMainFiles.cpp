@@ -303,6 +303,19 @@ private slots:
                                           << "file://server/share/message.zip" << 588;
         QTest::newRow("web address") << QString() << QByteArray()
                                      << "https://example.org/message.zip" << 588;
+        // An escaped control character in the address of a message that
+        // exists: the part before a NUL names a real file, the rest a
+        // disguise; a line break, an escape, DEL or a C1 control hide how
+        // the name reads.
+        QTest::newRow("NUL in the address")
+            << "message.zip" << message << "uri+%00-this-is-a-pdf.pdf" << 706;
+        QTest::newRow("NUL at the end of the address") << "message.zip" << message << "uri+%00" << 706;
+        QTest::newRow("line break in the address") << "message.zip" << message << "uri+%0A.pdf" << 706;
+        QTest::newRow("escape in the address") << "message.zip" << message << "uri+%1B[8m" << 706;
+        QTest::newRow("DEL in the address") << "message.zip" << message << "uri+%7F" << 706;
+        QTest::newRow("C1 control in the address") << "message.zip" << message << "uri+%C2%85" << 706;
+        QTest::newRow("control character on localhost")
+            << "message.zip" << message << "localhost+%09" << 706;
     }
 
     void openFromCommandLine()
@@ -320,11 +333,12 @@ private slots:
         QStringList arguments{path};
         if (form == QLatin1String("relative"))
             arguments = {QStringLiteral("./") + name};
-        else if (form == QLatin1String("uri"))
-            arguments = {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)};
-        else if (form == QLatin1String("localhost"))
+        else if (form.startsWith(QLatin1String("uri")))
+            arguments = {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + form.mid(4)};
+        else if (form.startsWith(QLatin1String("localhost")))
             arguments = {QStringLiteral("file://localhost")
-                         + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).mid(7)};
+                         + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).mid(7)
+                         + form.mid(10)};
         else if (form == QLatin1String("several"))
             arguments = {path, makePath(QStringLiteral("second.zip"), content)};
         const QString shown = refusal ? QString() : QDir::cleanPath(path);
@@ -347,8 +361,10 @@ private slots:
                 QCOMPARE(lastBox().title, PT(51));
                 QVERIFY2(lastBox().text.startsWith(PT(refusal) + QLatin1Char('\n')),
                          qPrintable(lastBox().text));
+                const bool showsArgument = refusal == 588 || refusal == 706;
                 QVERIFY(lastBox().text.endsWith(refusal == 587 ? arguments.join(QLatin1Char('\n'))
-                                                                : refusal == 588 ? form : path));
+                                                : showsArgument ? arguments.constFirst()
+                                                                : path));
             }
             QCOMPARE(w->focusWidget(), withKey ? static_cast<QWidget *>(w->cmdDecryptMessage)
                                                : static_cast<QWidget *>(w->cmdQuickKey));

@@ -15,6 +15,7 @@
 #include "text/Settings.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 using platform::Button;
 
@@ -22,9 +23,11 @@ namespace {
 
 const QString kKey = QStringLiteral("correct horse battery staple");
 
-// Each argument, ended by a NUL byte, into the file $RECORD.
+// Each argument, ended by a NUL byte, into the file $RECORD; the key
+// variable, when it has one, into $RECORD.key.
 const char StandIn[] = "#!/bin/sh\n"
                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$RECORD\"\n"
+                       "if [ -n \"${SEALPOST_KEY+set}\" ]; then printf '%s' \"$SEALPOST_KEY\" > \"$RECORD.key\"; fi\n"
                        "exit 0\n";
 
 QString PT(int number)
@@ -292,6 +295,21 @@ private slots:
         }
         expected << QStringLiteral("--attach") << out;
         QCOMPARE(recorded(), expected);
+    }
+
+    // The mail program's helper is started without the key, even while the
+    // variable that hands sealpost-cli a key is set.
+    void mailProgramNeverSeesTheKey()
+    {
+        const QString keyRecord = record() + QStringLiteral(".key");
+        QFile::remove(keyRecord);
+        qputenv("SEALPOST_KEY", kKey.toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("SEALPOST_KEY"); });
+        auto w = f.start();
+        QVERIFY(w);
+        encrypt(*w, f.filePath(QStringLiteral("plans.zip")), {platform::ActionButton(0)});
+        QVERIFY(!recorded().isEmpty());
+        QVERIFY2(!QFile::exists(keyRecord), testfiles::readFile(keyRecord).constData());
     }
 
     // An output file whose name the hand-off would mangle goes as a copy

@@ -208,6 +208,11 @@ private slots:
     void usageErrors();
     void flagsSetOnlyTheirOwnMember();
     void valuesGoToTheirOwnMember();
+    void argumentsAfterDoubleDash_data();
+    void argumentsAfterDoubleDash();
+    void refusedCommandLineTouchesNoDisk_data();
+    void refusedCommandLineTouchesNoDisk();
+    void cacheFolderOnlyThroughOwnFolders();
     void shortAndLongFormsGiveTheSameFiles();
     void dashIsStandardInputAndOutput();
     void aFileNamedDashIsReachedAsDotSlashDash();
@@ -434,6 +439,11 @@ void TstCli::usageErrors_data()
     row("stray argument", {"checksum", "extra"}, PT(476).arg("extra"));
     row("second input", {"decrypt", "a.zip", "b.zip"}, PT(476).arg("b.zip"));
     row("option after --", {"encrypt", "-o", "x.zip", "--", "-t"}, PT(476).arg("-t"));
+    row("second -- after --", {"encrypt", "-o", "x.zip", "--", "--"}, PT(476).arg("--"));
+    row("decrypt's second file, named --", {"decrypt", "a.zip", "--", "--"}, PT(476).arg("--"));
+    row("only --", {"--"}, PT(478));
+    row("option given twice without a command", {"--in", "a.zip", "--in", "b.zip"}, PT(478));
+    row("a file after -- without a command", {"--", "m.zip"}, PT(476).arg("m.zip"));
     row("empty input", {"decrypt", ""}, PT(476).arg(""));
     row("- as the attachment", {"encrypt", "-o", "x.zip", "-a", "-"}, PT(485).arg("--attach"));
     row("- as the key file", {"checksum", "--key-file=-"}, PT(485).arg("--key-file"));
@@ -460,9 +470,21 @@ void TstCli::usageErrors_data()
             QTest::newRow(tag + " empty") << QStringList{command, name, QString()}
                                           << PT(471).arg(name);
         }
+        // Without a command there is nothing for the option to belong to.
+        for (const QString &name : names)
+            QTest::newRow(name.toUtf8() + " without a command")
+                << QStringList{name, QStringLiteral("m.zip")} << PT(478);
         const QString longName = QLatin1String(spec.longName);
         QTest::newRow(QByteArray(spec.longName) + "= empty")
             << QStringList{command, longName + QLatin1Char('=')} << PT(471).arg(longName);
+        QTest::newRow(QByteArray(spec.longName) + "=value without a command")
+            << QStringList{longName + QStringLiteral("=m.zip")} << PT(478);
+    }
+    // The flags of a command, too.
+    for (const cli::OptionSpec &spec : cli::Options()) {
+        if (spec.value || spec.commands == cli::ForAll)
+            continue;
+        QTest::newRow(QByteArray(spec.longName) + " alone") << QStringList{spec.longName} << PT(478);
     }
 }
 
@@ -538,6 +560,109 @@ void TstCli::valuesGoToTheirOwnMember()
             QVERIFY(!line.armor && !line.acceptUnverified && !line.help && !line.version);
         }
     }
+}
+
+void TstCli::argumentsAfterDoubleDash_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("in");
+    QTest::newRow("a second --") << QStringList{"decrypt", "--", "--"} << "--";
+    QTest::newRow("an option's name") << QStringList{"decrypt", "--", "-k"} << "-k";
+    QTest::newRow("a long option after a key file")
+        << QStringList{"decrypt", "-k", "key.txt", "--", "--in"} << "--in";
+}
+
+// After "--" everything is the message file, even "--" itself.
+void TstCli::argumentsAfterDoubleDash()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, in);
+    cli::CommandLine line;
+    QCOMPARE(cli::ParseCommandLine(args, line).kind, cli::UsageProblem::None);
+    QCOMPARE(line.command, cli::Command::Decrypt);
+    QCOMPARE(line.in, in);
+    QCOMPARE(line.keyFile, args.contains(QLatin1String("key.txt")) ? QStringLiteral("key.txt")
+                                                                   : QString());
+}
+
+void TstCli::refusedCommandLineTouchesNoDisk_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("unknown option") << "sealpost-cli" << QStringList{"--no-such-option"};
+    QTest::newRow("no command") << "sealpost-cli" << QStringList{};
+    QTest::newRow("only --") << "sealpost-cli" << QStringList{"--"};
+    QTest::newRow("option without its value") << "sealpost-cli" << QStringList{"decrypt", "--in"};
+    QTest::newRow("window, unknown option") << "sealpost" << QStringList{"--no-such-option"};
+    QTest::newRow("window, a file and an unknown option")
+        << "sealpost" << QStringList{"m.zip", "--frobnicate"};
+}
+
+// A command line that is refused makes nothing: not the cache folder under
+// $HOME, not a work folder, nothing in the temporary folder.
+void TstCli::refusedCommandLineTouchesNoDisk()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QTemporaryDir home;
+    QTemporaryDir tmp;
+    QProcess process;
+    QProcessEnvironment env = environment(QByteArray());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_files->path());
+    process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program, args);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QCOMPARE(QDir(home.path()).entryList(everything), QStringList());
+    QStringList inTmp = QDir(tmp.path()).entryList(everything);
+    // The window system's own runtime folder, which Qt makes in the
+    // temporary folder when XDG_RUNTIME_DIR is not set, is none of ours.
+    if (program == QLatin1String("sealpost"))
+        inTmp.removeIf([](const QString &name) { return name.startsWith(QLatin1String("runtime-")); });
+    QCOMPARE(inTmp, QStringList());
+    QCOMPARE(QDir(m_files->path()).entryList(everything), QStringList());
+}
+
+// Without a runtime folder the cache folder below $HOME is the work root,
+// but only through folders of this user: a $HOME/.cache that is a link (as
+// another account may have made it for a superuser who kept its $HOME) is
+// not followed. The run goes on in the private last-resort folder and
+// leaves nothing anywhere.
+void TstCli::cacheFolderOnlyThroughOwnFolders()
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    QTemporaryDir tmp;
+    QVERIFY(QFile::link(elsewhere.path(), home.filePath(QStringLiteral(".cache"))));
+    const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QString message = encryptText("a message\n");
+    QVERIFY(!message.isEmpty());
+
+    QProcess process;
+    QProcessEnvironment env = environment(kKey);
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_files->path());
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(m_program, {QStringLiteral("decrypt"), message});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("a message\n"));
+    QCOMPARE(QDir(elsewhere.path()).entryList(everything), QStringList());
+    QCOMPARE(QDir(home.path()).entryList(everything), QStringList{".cache"});
+    QCOMPARE(QDir(tmp.path()).entryList(everything), QStringList());
 }
 
 void TstCli::keySources_data()
@@ -1291,8 +1416,8 @@ void TstCli::endingSignalDuringRunWipesWorkFolder_data()
     for (const auto &[name, signal] : ending)
         QTest::newRow(name) << signal << false;
     QTest::newRow("SIGTERM, last-resort folder") << int(SIGTERM) << true;
-    // Not caught: the folder stays until the next start of either program,
-    // even one that ends in a usage error.
+    // Not caught: the folder stays until the next start of either program
+    // that runs a command (a refused command line touches nothing).
     QTest::newRow("SIGKILL, last-resort folder, then a start") << int(SIGKILL) << true;
 }
 
@@ -1356,6 +1481,10 @@ void TstCli::endingSignalDuringRunWipesWorkFolder()
         next.start(m_program, {QStringLiteral("--bogus")});
         QVERIFY(next.waitForFinished(60000));
         QCOMPARE(next.exitCode(), 2);
+        QVERIFY(!folders().isEmpty());
+        next.start(m_program, {QStringLiteral("checksum")});
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 0);
     } else {
         QVERIFY(!QFileInfo::exists(out));
     }

@@ -280,30 +280,40 @@ void TstWorkFolder::staleFolders_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind"); // "folder", "link" (to a folder elsewhere), "other account"
-    QTest::addColumn<bool>("lockFile");
+    // The .lock in it: "none", "file", "fifo", "folder", or "link" (to a
+    // lock file elsewhere)
+    QTest::addColumn<QString>("lock");
     QTest::addColumn<bool>("lockHeld");
     QTest::addColumn<bool>("old");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("lock free") << "temp_slp007" << "folder" << true << false << false << true;
-    QTest::newRow("lock held") << "temp_slp007" << "folder" << true << true << true << false;
-    QTest::newRow("no lock file, old") << "temp_slp007" << "folder" << false << false << true
+    QTest::newRow("lock free") << "temp_slp007" << "folder" << "file" << false << false << true;
+    QTest::newRow("lock held") << "temp_slp007" << "folder" << "file" << true << true << false;
+    QTest::newRow("no lock file, old") << "temp_slp007" << "folder" << "none" << false << true
                                        << false;
     QTest::newRow("no lock file, just made")
-        << "temp_slp007" << "folder" << false << false << false << false;
+        << "temp_slp007" << "folder" << "none" << false << false << false;
     QTest::newRow("a user's backup folder")
-        << "temp_slp_backup" << "folder" << true << false << true << false;
-    QTest::newRow("four digits") << "temp_slp0007" << "folder" << true << false << true << false;
+        << "temp_slp_backup" << "folder" << "file" << false << true << false;
+    QTest::newRow("four digits") << "temp_slp0007" << "folder" << "file" << false << true << false;
     QTest::newRow("a link to a folder elsewhere")
-        << "temp_slp007" << "link" << true << false << true << false;
+        << "temp_slp007" << "link" << "file" << false << true << false;
     QTest::newRow("another account's folder")
-        << "temp_slp007" << "other account" << true << false << true << false;
+        << "temp_slp007" << "other account" << "file" << false << true << false;
+    // A lock that is not a regular file was not made by a run: such a
+    // folder is not ours, whatever its name.
+    QTest::newRow(".lock a named pipe") << "temp_slp007" << "folder" << "fifo" << false << true
+                                        << false;
+    QTest::newRow(".lock a folder") << "temp_slp007" << "folder" << "folder" << false << true
+                                    << false;
+    QTest::newRow(".lock a link to a free lock file")
+        << "temp_slp007" << "folder" << "link" << false << true << false;
 }
 
 void TstWorkFolder::staleFolders()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
-    QFETCH(bool, lockFile);
+    QFETCH(QString, lock);
     QFETCH(bool, lockHeld);
     QFETCH(bool, old);
     QFETCH(bool, removed);
@@ -328,15 +338,25 @@ void TstWorkFolder::staleFolders()
     const QString other = root.filePath(QStringLiteral("hardlink"));
     QVERIFY(::link(QFile::encodeName(stage).constData(), QFile::encodeName(other).constData()) == 0);
     int holder = -1;
-    if (lockFile) {
-        holder = ::open(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(WorkFolderLockName))
-                            .constData(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray lockPath =
+        QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(WorkFolderLockName));
+    if (lock == QLatin1String("file")) {
+        holder = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(holder >= 0);
         if (lockHeld)
             QCOMPARE(::flock(holder, LOCK_EX), 0);
         else
             ::close(holder);
+    } else if (lock == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(lockPath.constData(), 0600), 0);
+    } else if (lock == QLatin1String("folder")) {
+        QCOMPARE(::mkdir(lockPath.constData(), 0700), 0);
+    } else if (lock == QLatin1String("link")) {
+        const QString target = elsewhere.filePath(QStringLiteral("lock"));
+        QFile lockFile(target);
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        lockFile.close();
+        QVERIFY(QFile::link(target, QFile::decodeName(lockPath)));
     }
     if (old) {
         const struct timeval past[2] = {{std::time(nullptr) - 3600, 0},

@@ -1053,6 +1053,93 @@ private slots:
         QCOMPARE(DiskProc::FirstFixedDrive(), QString());
     }
 
+    // The cache folder below $HOME is reached only through this user's own
+    // folders: after a plain "su" the superuser keeps another account's
+    // $HOME, whose owner may have made .cache a link to anywhere. Then
+    // nothing is made there and the caller goes on to the last resort.
+    void firstFixedDrive_cacheBelowHome_data()
+    {
+        QTest::addColumn<QString>("cache"); // what $HOME/.cache is
+        QTest::addColumn<bool>("used");
+        QTest::newRow("missing, made") << "missing" << true;
+        QTest::newRow("own folder") << "folder" << true;
+        QTest::newRow(".cache a link to an own folder") << "link" << false;
+        QTest::newRow("sealpost a link to an own folder") << "sealpost link" << false;
+        QTest::newRow(".cache a file") << "file" << false;
+        QTest::newRow("home a link to an own folder") << "home link" << true;
+        QTest::newRow(".cache of another account") << "other account" << false;
+    }
+
+    void firstFixedDrive_cacheBelowHome()
+    {
+        QFETCH(QString, cache);
+        QFETCH(bool, used);
+        if (cache == "other account" && !filestest::runningAsRoot())
+            QSKIP("giving a folder to another account needs root");
+        const QString realHome = path("home");
+        const QString elsewhere = path("elsewhere");
+        QVERIFY(QDir().mkpath(realHome) && QDir().mkpath(elsewhere));
+        QString home = realHome;
+        if (cache == "folder") {
+            QVERIFY(QDir().mkpath(realHome + "/.cache"));
+        } else if (cache == "link") {
+            QVERIFY(QFile::link(elsewhere, realHome + "/.cache"));
+        } else if (cache == "sealpost link") {
+            QVERIFY(QDir().mkpath(realHome + "/.cache"));
+            QVERIFY(QFile::link(elsewhere, realHome + "/.cache/sealpost"));
+        } else if (cache == "file") {
+            QVERIFY(writeBytes(realHome + "/.cache", "x"));
+        } else if (cache == "home link") {
+            home = path("home-link");
+            QVERIFY(QFile::link(realHome, home));
+        } else if (cache == "other account") {
+            QVERIFY(QDir().mkpath(realHome + "/.cache"));
+            QCOMPARE(::chown(QFile::encodeName(realHome + "/.cache").constData(), 65534, 65534), 0);
+        }
+        ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+        filestest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", std::nullopt);
+        filestest::ScopedEnv cacheEnv("XDG_CACHE_HOME", std::nullopt);
+        filestest::ScopedEnv homeEnv("HOME", home);
+
+        const QString root = DiskProc::FirstFixedDrive();
+        if (used) {
+            QCOMPARE(root, home + "/.cache/sealpost");
+            QCOMPARE(modeOf(realHome + "/.cache/sealpost"), mode_t(0700));
+        } else {
+            QCOMPARE(root, QString());
+            QVERIFY(!QFileInfo::exists(realHome + "/.cache/sealpost")
+                    || QFileInfo(realHome + "/.cache/sealpost").isSymLink());
+        }
+        // Nothing lands where a link points.
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The decision itself, for an account other than the one running the
+    // test: a $HOME that belongs to someone else is not entered at all, so
+    // not even its .cache is made.
+    void ownFolderBelowIsOwnedAllTheWay()
+    {
+        const QString home = path("home");
+        QVERIFY(QDir().mkpath(home + "/.cache"));
+        const uid_t me = ::geteuid();
+        const uid_t someoneElse = me + 1;
+
+        QCOMPARE(DiskProc::detail::OpenOwnFolderBelow(home, ".cache/sealpost/deeper", someoneElse), -1);
+        QVERIFY(!QFileInfo::exists(home + "/.cache/sealpost"));
+
+        const int fd = DiskProc::detail::OpenOwnFolderBelow(home, ".cache/sealpost/deeper", me);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(QFileInfo(home + "/.cache/sealpost/deeper").isDir());
+        QCOMPARE(modeOf(home + "/.cache/sealpost"), mode_t(0700));
+
+        // No way out of the top, and no absolute path below it.
+        QCOMPARE(DiskProc::detail::OpenOwnFolderBelow(home, ".cache/../..", me), -1);
+        QCOMPARE(DiskProc::detail::OpenOwnFolderBelow(home, "/tmp", me), -1);
+        QCOMPARE(DiskProc::detail::OpenOwnFolderBelow("relative", ".cache", me), -1);
+    }
+
     void longToBytes_data()
     {
         QTest::addColumn<quint32>("n");

@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Launch;
 
@@ -18,10 +22,12 @@ Q_DECLARE_METATYPE(platform::Launch)
 
 namespace {
 
-// Each argument, ended by a NUL byte, into the file $RECORD; then the exit
+// Each argument, ended by a NUL byte, into the file $RECORD, its environment
+// into $RECORD.env; then the exit
 // code $EXIT_CODE, or a hang or a signal of its own.
 const char StandIn[] = "#!/bin/sh\n"
                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$RECORD\"\n"
+                       "env > \"$RECORD.env\"\n"
                        "case \"$BEHAVE\" in\n"
                        "hang) exec sleep 5 ;;\n"
                        "crash) kill -KILL $$ ;;\n"
@@ -221,6 +227,54 @@ private slots:
         QVERIFY(!QFile::exists(recorded().last()));
     }
 
+    // The copy goes into the runtime folder only when that is a private
+    // folder of this user; else into the temporary folder.
+    void copyFolderOnlyInOwnRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("own private folder") << "private" << true;
+        QTest::newRow("writable by others") << "world-writable" << false;
+        QTest::newRow("a link to an own private folder") << "link" << false;
+        QTest::newRow("another account's folder") << "other account" << false;
+    }
+    void copyFolderOnlyInOwnRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, used);
+        if (runtime == QLatin1String("other account") && ::geteuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        QTemporaryDir base;
+        QTemporaryDir tmp;
+        const QString real = base.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkdir(real));
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(),
+                         runtime == QLatin1String("world-writable") ? 01777 : 0700),
+                 0);
+        QString named = real;
+        if (runtime == QLatin1String("link")) {
+            named = base.filePath(QStringLiteral("runtime-link"));
+            QVERIFY(QFile::link(real, named));
+        } else if (runtime == QLatin1String("other account")) {
+            QCOMPARE(::chown(QFile::encodeName(real).constData(), 65534, 65534), 0);
+        }
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(named));
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            qputenv("TMPDIR", savedTmp);
+        });
+        const QString file = files.filePath(QStringLiteral("Ann's reply.zip"));
+        QVERIFY(testfiles::writeFile(file, "PK\x03\x04 copied"));
+        platform::XdgMail mail;
+        QCOMPARE(mail.compose({file, QString(), QString()}).launch, Launch::Started);
+        const QString folder = QFileInfo(mail.attachmentFolder()).canonicalFilePath();
+        QCOMPARE(QFileInfo(folder).canonicalPath(),
+                 QFileInfo(used ? real : tmp.path()).canonicalFilePath());
+    }
+
     // How the helper ended decides the answer; a hang is waited for only as
     // long as the limit.
     void outcome_data()
@@ -247,6 +301,25 @@ private slots:
                  expected);
         QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
         QCOMPARE(recorded(), QStringList{QStringLiteral("x")});
+    }
+
+    // The program started never inherits the key variable of sealpost-cli;
+    // every other variable reaches it.
+    void keyVariableIsNotPassedOn()
+    {
+        qputenv("SEALPOST_KEY", "correct horse battery staple");
+        qputenv("SEALPOST_KEYRING", "kept");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("SEALPOST_KEY");
+            qunsetenv("SEALPOST_KEYRING");
+        });
+        QCOMPARE(platform::StartProgram(QStringLiteral("xdg-email"), {QStringLiteral("x")}),
+                 Launch::Started);
+        const QByteArray env = testfiles::readFile(record() + QStringLiteral(".env"));
+        QVERIFY(env.contains("\nSEALPOST_KEYRING=kept\n") || env.startsWith("SEALPOST_KEYRING=kept\n"));
+        QVERIFY2(!env.contains("SEALPOST_KEY="), env.constData());
+        QVERIFY(!env.contains("correct horse"));
+        QVERIFY(env.contains("RECORD="));
     }
 
     void missingProgram()

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <unistd.h>
 
 using Registry3::HKEY_CURRENT_USER;
 using Registry3::RegistryGetValue;
@@ -115,6 +116,51 @@ private slots:
         QCOMPARE(RegistryGetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), value),
                  QStringLiteral("0 OK"));
         QCOMPARE(value, QStringLiteral("DE"));
+    }
+
+    // The settings folder below $HOME is written only through this user's
+    // own folders: a superuser who kept another account's $HOME after "su"
+    // writes nothing there, wherever that account's links point.
+    void settingsOnlyThroughOwnFolders_data()
+    {
+        QTest::addColumn<QString>("config"); // what $HOME/.config is
+        QTest::addColumn<bool>("written");
+        QTest::newRow("missing, made") << "missing" << true;
+        QTest::newRow("own folder") << "folder" << true;
+        QTest::newRow(".config a link to an own folder") << "link" << false;
+        QTest::newRow("sealpost a link to an own folder") << "sealpost link" << false;
+        QTest::newRow(".config of another account") << "other account" << false;
+    }
+    void settingsOnlyThroughOwnFolders()
+    {
+        QFETCH(QString, config);
+        QFETCH(bool, written);
+        if (config == QLatin1String("other account") && ::geteuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        const QString dotConfig = home.filePath(QStringLiteral(".config"));
+        if (config == QLatin1String("folder") || config == QLatin1String("sealpost link")
+            || config == QLatin1String("other account"))
+            QVERIFY(QDir().mkdir(dotConfig));
+        if (config == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere.path(), dotConfig));
+        if (config == QLatin1String("sealpost link"))
+            QVERIFY(QFile::link(elsewhere.path(), dotConfig + QStringLiteral("/sealpost")));
+        if (config == QLatin1String("other account"))
+            QCOMPARE(::chown(QFile::encodeName(dotConfig).constData(), 65534, 65534), 0);
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString status =
+            RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), QStringLiteral("EN"));
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+
+        QCOMPARE(status.startsWith(QLatin1Char('0')), written);
+        QCOMPARE(QFileInfo::exists(dotConfig + QStringLiteral("/sealpost/settings.ini")), written);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void keyCreatedBesideExistingOne()

@@ -201,4 +201,75 @@ WrittenRange::~WrittenRange()
     ::lseek(fd_, start_, SEEK_SET);
 }
 
+namespace {
+
+// Keeps an opened descriptor when it is a folder owned by `owner`.
+int keptWhenOwnFolder(int fd, uid_t owner)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int openOwnFolderBelow(const std::string &top, const std::string &below, uid_t owner)
+{
+    if (top.empty() || top.front() != '/' || (!below.empty() && below.front() == '/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = keptWhenOwnFolder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), owner);
+    size_t at = 0;
+    while (fd >= 0 && at < below.size()) {
+        size_t end = below.find('/', at);
+        if (end == std::string::npos)
+            end = below.size();
+        const std::string name = below.substr(at, end - at);
+        at = end + 1;
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..") {
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd, name.c_str(), flags);
+        if (next < 0 && errno == ENOENT && ::mkdirat(fd, name.c_str(), 0700) == 0)
+            next = ::openat(fd, name.c_str(), flags);
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        fd = keptWhenOwnFolder(next, owner);
+    }
+    return fd;
+}
+
+void splitAtOwnTop(const std::string &folder, const std::string &home, std::string &top,
+                   std::string &below)
+{
+    if (home.size() > 1 && home.front() == '/' && folder.size() > home.size() + 1
+        && folder.compare(0, home.size(), home) == 0 && folder[home.size()] == '/') {
+        top = home;
+        below = folder.substr(home.size() + 1);
+        return;
+    }
+    top = folder;
+    below.clear();
+    struct stat st {};
+    while (top.size() > 1 && ::stat(top.c_str(), &st) != 0) {
+        const size_t slash = top.rfind('/');
+        const std::string name = top.substr(slash + 1);
+        below = below.empty() ? name : name + '/' + below;
+        top = slash == 0 ? std::string("/") : top.substr(0, slash);
+    }
+}
+
 } // namespace posixio

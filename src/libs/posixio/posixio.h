@@ -67,6 +67,23 @@ int openForReading(const char *path, Fd &fd, off_t *size = nullptr);
 [[nodiscard]]
 int openNoFollow(const char *path, int access);
 
+// Opens the folder `top`/`below` when every step to it belongs to `owner`:
+// `top` itself (reached as its path says: the way to it is the system's)
+// and each name of `below` ("a/b", relative), opened one by one relative to
+// the one before without following a link. A missing name is made with mode
+// 0700. Returns the descriptor of the last folder, or -1 when a step is not
+// a folder, is a link, is "." or "..", belongs to another account or cannot
+// be opened or made; nothing further down is made then.
+[[nodiscard]]
+int openOwnFolderBelow(const std::string &top, const std::string &below, uid_t owner);
+
+// Where the ownership check of a per-user folder starts: `home` when
+// `folder` lies below it, else the deepest folder on the way to `folder`
+// that exists now (`folder` itself when it does). Sets `top` and the rest
+// of the way, `below`. Both paths absolute and without "." or "..".
+void splitAtOwnTop(const std::string &folder, const std::string &home, std::string &top,
+                   std::string &below);
+
 // Creates a new file exclusively: any existing name, a dangling link
 // included, makes it fail with EEXIST. Returns the descriptor, or -1.
 [[nodiscard]]
