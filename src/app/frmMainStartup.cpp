@@ -100,10 +100,9 @@ bool frmMain::Form_Load()
     SetForeColor(optEncrypt, Yellow);
     SetForeColor(optDecrypt, Yellow);
     UpdateMakerLink();
-    // 14. Only German is kept; any other saved language opens in English.
-    Language::intLanguage = Language::GetSavedLanguage();
-    if (Language::intLanguage != 1)
-        Language::intLanguage = 0;
+    // 14. The saved language, else the one the environment asks for; only
+    // German is kept, any other saved language opens in English.
+    Language::intLanguage = Language::StartLanguage();
     // 15.
     SetLanguageDependentProgramText();
     // 16.

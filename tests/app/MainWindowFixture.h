@@ -109,13 +109,14 @@ public:
         return process.exitStatus();
     }
 
-    // A started main window, shown; null when start-up failed.
+    // A started main window, shown, switched to `language` (-1: kept in
+    // the language start-up chose); null when start-up failed.
     std::unique_ptr<frmMain> start(int language = 0)
     {
         auto window = std::make_unique<frmMain>();
         if (!window->Form_Load())
             return nullptr;
-        if (language != Language::intLanguage)
+        if (language >= 0 && language != Language::intLanguage)
             window->cboLanguage->setCurrentIndex(language);
         window->activateWindow();
         return window;
