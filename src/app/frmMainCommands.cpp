@@ -140,7 +140,6 @@ void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run
     }
     m_windowFrozen = false;
     TS_common::EnableControls(this, true, false, false, true, false);
-    ApplyModeToLoadButton();
     // A run leaves the key as it found it; should there be none, the key row
     // says so rather than show an old key text.
     if (strQuickKey.isEmpty()) {
@@ -149,6 +148,9 @@ void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run
     } else {
         RestoreKeyField(keyText);
     }
+    // Once the key field no longer shows the run: the load button follows
+    // at once, not at the clock's next tick.
+    ApplyModeToLoadButton();
 }
 
 void frmMain::ApplyModeToLoadButton()
