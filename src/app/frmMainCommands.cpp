@@ -46,6 +46,7 @@ void frmMain::optEncrypt_Click()
     strFileBoxText[3] = txbFile[1]->text();
     txbFile[0]->setText(strFileBoxText[0]);
     txbFile[1]->setText(strFileBoxText[2]);
+    UpdateWindowTitle();
     Frame1->setVisible(true);
     cmdSpecifyFile[0]->setText(strSpecifyFileCaption[0]);
     cmdSpecifyFile[0]->setEnabled(true);
@@ -82,6 +83,7 @@ void frmMain::optDecrypt_Click()
     strFileBoxText[2] = txbFile[1]->text();
     txbFile[0]->setText(strFileBoxText[1]);
     txbFile[1]->setText(strFileBoxText[3]);
+    UpdateWindowTitle();
     Frame1->setVisible(false);
     cmdSpecifyFile[1]->setVisible(false);
     lblAppendedFile->setVisible(true);
