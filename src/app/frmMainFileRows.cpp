@@ -305,7 +305,8 @@ void frmMain::UpdateWindowTitle()
 {
     const QString received = blnEncrypt ? QString() : txbFile[0]->text();
     const QString name = QFileInfo(received).fileName();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Sealpost") : name + QStringLiteral(" - Sealpost"));
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Sealpost")
+                                  : name + QStringLiteral(" - Sealpost"));
 }
 
 void frmMain::cmdClearFile_Click(int index)

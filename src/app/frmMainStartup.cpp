@@ -141,13 +141,15 @@ void frmMain::PlaceAmongOpenWindows()
     constexpr int StepTwips = 450;
     constexpr int MostWindows = 16;
     if (!m_windowNumber)
-        m_windowNumber = std::make_unique<NumberedLock>(QStringLiteral("window-"), MostWindows);
+        m_windowNumber =
+            std::make_unique<NumberedLock>(QStringLiteral("sealpost-window-"), MostWindows);
     int steps = qMax(WindowNumber(), 0);
     const int step = Twips::ToPixels(StepTwips);
     if (const QScreen *shown = screen()) {
         const QRect available = shown->availableGeometry();
         const QSize outer = frameGeometry().size();
-        const int room = qMin(available.width() - outer.width(), available.height() - outer.height());
+        const int room =
+            qMin(available.width() - outer.width(), available.height() - outer.height());
         steps %= qMax(room / step + 1, 1);
     }
     move(steps * step, steps * step);

@@ -16,7 +16,8 @@ NumberedLock::NumberedLock(const QString &base, int count)
     if (root < 0)
         return;
     for (int n = 0; n < count && m_fd < 0; ++n) {
-        const QByteArray name = QFile::encodeName(base + QString::number(n) + QStringLiteral(".lock"));
+        const QByteArray name =
+            QFile::encodeName(base + QString::number(n) + QStringLiteral(".lock"));
         // Only a plain file of our own, opened without following a link.
         const int fd = ::openat(root, name.constData(),
                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);

@@ -4,6 +4,7 @@
 // key dialog answered the way a person would answer it.
 
 #include "app/frmMain.h"
+#include "engine/MessageFile.h"
 #include "keys/frmKeyboardWithDisplay.h"
 #include "libs/fileaux/fileaux.h"
 #include "support/FakeServices.h"
@@ -120,6 +121,15 @@ public:
             window->cboLanguage->setCurrentIndex(language);
         window->activateWindow();
         return window;
+    }
+
+    // The start of a message file as encryption writes it: the decoy
+    // header, then the cipher's header, which begins with its magic. The
+    // received row looks no further; a decryption finds it damaged.
+    static QByteArray messageFileStart()
+    {
+        return EncDecMsg2::MakeDecoyHeader(200) + QByteArray("SLPCIPH\x1a", 8)
+            + testfiles::randomBytes(192, 7);
     }
 
     // Types text into a widget key by key, letters beyond ASCII included.

@@ -6,7 +6,6 @@
 #include "MainWindowFixture.h"
 
 #include "engine/EncDecMsg2.h"
-#include "engine/MessageFile.h"
 #include "files/FileProc.h"
 #include "libs/filecipher/filecipher.h"
 #include "support/TestFiles.h"
@@ -262,9 +261,7 @@ private slots:
             QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
         } else {
             const QString received = f.filePath(QStringLiteral("received.zip"));
-            QVERIFY(testfiles::writeFile(received, EncDecMsg2::MakeDecoyHeader(100)
-                                                        + QByteArray("SLPCIPH\x1a", 8)
-                                                        + QByteArray(100, 'c')));
+            QVERIFY(testfiles::writeFile(received, MainWindowFixture::messageFileStart()));
             chooseReceived(*w, received);
             QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
         }

@@ -7,7 +7,6 @@
 
 #include "engine/ArmoredMessage.h"
 #include "engine/EncDecMsg2.h"
-#include "engine/MessageFile.h"
 #include "engine/WorkFolder.h"
 #include "support/TestFiles.h"
 #include "util/StrProc.h"
@@ -40,15 +39,6 @@ void DropFile(QWidget *target, const QString &path)
     QCoreApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
-}
-
-// The start of a message file as encryption writes it: the decoy header,
-// then the cipher's header, which begins with its magic. The received row
-// looks no further.
-QByteArray MessageFileStart()
-{
-    return EncDecMsg2::MakeDecoyHeader(200) + QByteArray("SLPCIPH\x1a", 8)
-        + testfiles::randomBytes(192, 7);
 }
 
 } // namespace
@@ -194,7 +184,7 @@ private slots:
         QTest::newRow("output, folder") << false << QByteArray("folder") << 417 << false;
         QTest::newRow("output, pipe") << false << QByteArray("fifo") << 417 << false;
         QTest::newRow("output, device") << false << QByteArray("/dev/full") << 417 << false;
-        QTest::newRow("received, file") << true << MessageFileStart() << 0 << false;
+        QTest::newRow("received, file") << true << MainWindowFixture::messageFileStart() << 0 << false;
         QTest::newRow("received, missing") << true << QByteArray("missing") << 584 << false;
         QTest::newRow("received, folder") << true << QByteArray("folder") << 417 << false;
         QTest::newRow("received, pipe") << true << QByteArray("fifo") << 417 << false;
@@ -277,7 +267,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("form"); // path, relative, uri, localhost, several, or the argument
         QTest::addColumn<int>("refusal");  // the warning's text; 0: accepted
-        const QByteArray message = MessageFileStart();
+        const QByteArray message = MainWindowFixture::messageFileStart();
         const QByteArray armored = "Hello,\n\n> " + Armor::Encode(message).replace("\n", "\n> ");
         const QString odd = QStringLiteral("Brief an J\u00f6rg #1 (100%) \u0444\u0430\u0439\u043b.zip");
         QTest::newRow("path") << "message.zip" << message << "path" << 0;
@@ -360,7 +350,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("flagged");
-        const QByteArray block = Armor::Encode(MessageFileStart());
+        const QByteArray block = Armor::Encode(MainWindowFixture::messageFileStart());
         QTest::newRow("PDF") << QByteArray("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\n")
                                     + testfiles::randomBytes(500, 11)
                              << true;
@@ -373,9 +363,9 @@ private slots:
         QTest::newRow("a letter") << QByteArray("Dear Anna,\nsee you on Friday.\nBen\n") << true;
         QTest::newRow("shorter than a header") << QByteArray("PK\x03\x04") << true;
         QTest::newRow("header length past the end") << QByteArray(11, 'x') + '\x30' << true;
-        QTest::newRow("message file") << MessageFileStart() << false;
+        QTest::newRow("message file") << MainWindowFixture::messageFileStart() << false;
         QTest::newRow("message file, damaged further on")
-            << MessageFileStart().left(220) + QByteArray(300, '\0') << false;
+            << MainWindowFixture::messageFileStart().left(220) + QByteArray(300, '\0') << false;
         QTest::newRow("mail body with a block")
             << "From: Anna\nSubject: Friday\n\n> " + QByteArray(block).replace("\n", "\n> ") + "\nBen\n"
             << false;
@@ -419,8 +409,8 @@ private slots:
     // is not named, and an empty row names none.
     void titleNamesTheReceivedFile()
     {
-        const QString message = makePath(QStringLiteral("from Anna.zip"), MessageFileStart());
-        const QString other = makePath(QStringLiteral("from Ben.zip"), MessageFileStart());
+        const QString message = makePath(QStringLiteral("from Anna.zip"), MainWindowFixture::messageFileStart());
+        const QString other = makePath(QStringLiteral("from Ben.zip"), MainWindowFixture::messageFileStart());
         const QString attachment = makePath(QStringLiteral("photo.jpg"), "bytes:300");
         auto w = f.start();
         QVERIFY(w);
