@@ -81,7 +81,7 @@ inline constexpr qint64 MaxArmoredTextSize = (MaxMessageFileSize + 2) / 3 * 4 * 
 // message file does (a document or a picture chosen by mistake). False for
 // a file that cannot be read or is larger than any message: the decryption
 // or the row says why.
-bool ReceivedFileIsNoMessage(const QString &path);
+[[nodiscard]] bool ReceivedFileIsNoMessage(const QString &path);
 
 // Program texts of the engine's own failures.
 inline constexpr int TextTooLongText = 407;        // text over 99,999 bytes

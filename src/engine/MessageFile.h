@@ -43,7 +43,7 @@ inline constexpr int MinimumMessageFileLength = 12;
 // header's length, and the cipher's ciphertext starts right after it. The
 // first thing a decryption checks, told without the key; bytes that fail it
 // are no message file of this program (or one damaged in its first bytes).
-bool StartsAsMessageFile(QByteArrayView file);
+[[nodiscard]] bool StartsAsMessageFile(QByteArrayView file);
 
 // Extensions of the temporary files, by stage.
 inline constexpr const char *ExtPlaintext = "plt";      // plaintext container
