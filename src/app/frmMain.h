@@ -31,6 +31,7 @@ class frmKeyboardWithDisplay;
 class frmLargeTextbox;
 class frmRandomnessGraphic;
 class frmView;
+class NumberedLock;
 
 class frmMain final : public QWidget, public EncDecMsg2::MessageWindow {
     Q_OBJECT
@@ -98,6 +99,10 @@ public:
     // Start-up. Returns false when the program texts could not be loaded (the
     // user has been told); the program must then end without showing a window.
     bool Form_Load();
+    // Which of the user's open windows of the program this one is, from 0,
+    // as start-up placed it: each stands a step lower and further right
+    // than the one before. -1 when that could not be told.
+    int WindowNumber() const;
 
     void SetLanguageDependentProgramText();
     void ClearRM() override;
@@ -266,6 +271,7 @@ private:
     bool HandleDragOut(QObject *watched, QEvent *event);
     void AcceptFileToAppend(const QString &chosen, bool fromDialog);
     bool AcceptMessageFile(int index, const QString &path);
+    void WarnIfNoMessage(int index, const QString &path);
     void ShowHelpFile();
     bool ReadyToRun();
     // Hands `draft` to the mail program; true when it took it. When the
@@ -294,6 +300,12 @@ private:
     // Whether the key is hidden: the hide/show button offers to show it.
     bool KeyHidden() const;
     void InitializeMainWindow();
+    // Start-up's place for the window: clear of the program's windows that
+    // are open already.
+    void PlaceAmongOpenWindows();
+    // The title names the received file on the upper row in decrypt mode,
+    // so that windows opened for several messages are told apart.
+    void UpdateWindowTitle();
     void FillLanguageList();
     void SetButtonFontSizes();
     void Form_Unload(QCloseEvent *event);
@@ -325,4 +337,6 @@ private:
     bool m_draftAtRisk = false;
     // The program itself is changing the message box.
     bool m_programEdit = false;
+    // Held while the window is open; its number places the window.
+    std::unique_ptr<NumberedLock> m_windowNumber;
 };

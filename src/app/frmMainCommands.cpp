@@ -46,6 +46,7 @@ void frmMain::optEncrypt_Click()
     strFileBoxText[3] = txbFile[1]->text();
     txbFile[0]->setText(strFileBoxText[0]);
     txbFile[1]->setText(strFileBoxText[2]);
+    UpdateWindowTitle();
     Frame1->setVisible(true);
     cmdSpecifyFile[0]->setText(strSpecifyFileCaption[0]);
     cmdSpecifyFile[0]->setEnabled(true);
@@ -82,6 +83,7 @@ void frmMain::optDecrypt_Click()
     strFileBoxText[2] = txbFile[1]->text();
     txbFile[0]->setText(strFileBoxText[1]);
     txbFile[1]->setText(strFileBoxText[3]);
+    UpdateWindowTitle();
     Frame1->setVisible(false);
     cmdSpecifyFile[1]->setVisible(false);
     lblAppendedFile->setVisible(true);
@@ -140,7 +142,6 @@ void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run
     }
     m_windowFrozen = false;
     TS_common::EnableControls(this, true, false, false, true, false);
-    ApplyModeToLoadButton();
     // A run leaves the key as it found it; should there be none, the key row
     // says so rather than show an old key text.
     if (strQuickKey.isEmpty()) {
@@ -149,6 +150,9 @@ void frmMain::RunFrozen(const QString &keyText, const std::function<void()> &run
     } else {
         RestoreKeyField(keyText);
     }
+    // Once the key field no longer shows the run: the load button follows
+    // at once, not at the clock's next tick.
+    ApplyModeToLoadButton();
 }
 
 void frmMain::ApplyModeToLoadButton()

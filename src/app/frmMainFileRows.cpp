@@ -213,7 +213,18 @@ bool frmMain::AcceptMessageFile(int index, const QString &path)
         return false;
     }
     ShowChosenFile(index, path);
+    WarnIfNoMessage(index, path);
     return true;
+}
+
+// A received file that is certainly no message (a document or a picture
+// chosen by mistake) is flagged at once rather than after the key is typed.
+// It stays on the row: a message damaged in its first bytes may still be
+// tried.
+void frmMain::WarnIfNoMessage(int index, const QString &path)
+{
+    if (!blnEncrypt && index == 0 && EncDecMsg2::ReceivedFileIsNoMessage(path))
+        Warn(this, PT(51), PT(687) + QLatin1Char('\n') + path);
 }
 
 QString frmMain::LocalFileOfArgument(const QString &argument)
@@ -301,6 +312,14 @@ bool frmMain::HandleDragOut(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+void frmMain::UpdateWindowTitle()
+{
+    const QString received = blnEncrypt ? QString() : txbFile[0]->text();
+    const QString name = QFileInfo(received).fileName();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Sealpost")
+                                  : name + QStringLiteral(" - Sealpost"));
 }
 
 void frmMain::cmdClearFile_Click(int index)

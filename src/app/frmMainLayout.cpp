@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/frmMainDesign.h"
+#include "files/NumberedLock.h"
 #include "forms/Factories.h"
 #include "forms/Look.h"
 #include "forms/Placement.h"
@@ -200,6 +201,7 @@ void frmMain::ConnectControls()
     connect(cmdGivePage, &QPushButton::clicked, this, [this] { cmdGivePage_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     connect(cmdQuit, &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
+    connect(txbFile[0], &QLineEdit::textChanged, this, [this] { UpdateWindowTitle(); });
     for (int index = 0; index < 2; ++index) {
         connect(cmdLoadSaveTextbox[index], &QPushButton::clicked, this,
                 [this, index] { cmdLoadSaveTextbox_Click(index); });

@@ -8,6 +8,8 @@
 #include "forms/Look.h"
 #include "forms/Placement.h"
 #include "forms/TS_common.h"
+#include "forms/Twips.h"
+#include "files/NumberedLock.h"
 #include "keys/frmKeyboardWithDisplay.h"
 #include "platform/Services.h"
 #include "text/Language.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 
@@ -65,8 +68,9 @@ bool frmMain::Form_Load()
 {
     // 1.
     blnStartupCompleted = false;
-    // 2.
-    move(0, 0);
+    // 2. The first window at the top left, any further one a step lower and
+    // further right.
+    PlaceAmongOpenWindows();
     // 3.
     strProgramTextFile = Tag.toLower() + QStringLiteral(".dat");
     // 4. A failure has been shown to the user; the caller ends the program.
@@ -102,10 +106,9 @@ bool frmMain::Form_Load()
         SetBackColor(option, ModeBandColour);
     }
     UpdateMakerLink();
-    // 14. Only German is kept; any other saved language opens in English.
-    Language::intLanguage = Language::GetSavedLanguage();
-    if (Language::intLanguage != 1)
-        Language::intLanguage = 0;
+    // 14. The saved language, else the one the environment asks for; only
+    // German is kept, any other saved language opens in English.
+    Language::intLanguage = Language::StartLanguage();
     // 15.
     SetLanguageDependentProgramText();
     // 16.
@@ -125,6 +128,33 @@ bool frmMain::Form_Load()
     // 22.
     blnStartupCompleted = true;
     return true;
+}
+
+int frmMain::WindowNumber() const
+{
+    return m_windowNumber ? m_windowNumber->number() : -1;
+}
+
+void frmMain::PlaceAmongOpenWindows()
+{
+    // About the height of a title bar, so that each window's title shows
+    // below the one before; the steps start again at the top left before a
+    // window would reach past the bottom or the right of the screen.
+    constexpr int StepTwips = 450;
+    constexpr int MostWindows = 16;
+    if (!m_windowNumber)
+        m_windowNumber =
+            std::make_unique<NumberedLock>(QStringLiteral("sealpost-window-"), MostWindows);
+    int steps = qMax(WindowNumber(), 0);
+    const int step = Twips::ToPixels(StepTwips);
+    if (const QScreen *shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        const int room =
+            qMin(available.width() - outer.width(), available.height() - outer.height());
+        steps %= qMax(room / step + 1, 1);
+    }
+    move(steps * step, steps * step);
 }
 
 void frmMain::InitializeMainWindow()

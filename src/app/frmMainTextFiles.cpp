@@ -124,6 +124,10 @@ void frmMain::LoadTextFile(const QString &path)
     }
     // UTF-8 when the file is valid UTF-8, else the Windows code page: no
     // letter is lost.
-    // An edit, so that Ctrl+Z brings back what the box held before.
+    // An edit, so that Ctrl+Z brings back what the box held before. The
+    // loaded text is kept in its file, so it is no draft at risk; unless it
+    // replaced one, which only Ctrl+Z brings back and quitting would lose.
+    const bool replacesDraft = m_draftAtRisk && !messageText().isEmpty();
     forms::ReplaceText(txbText, WithLineFeeds(IsTextFileFns::DecodeText(bytes)));
+    m_draftAtRisk = replacesDraft;
 }

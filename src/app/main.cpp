@@ -24,8 +24,8 @@ namespace {
 
 constexpr int ExitUsage = 2;
 
-// Program texts for the command line, in the language the window was last
-// used in; English when they cannot be read.
+// Program texts for the command line, in the language the window opens in;
+// English when they cannot be read.
 void LoadTexts(bool english)
 {
     if (!Language::LoadProgramText(QStringLiteral("slp.dat")))
@@ -34,7 +34,7 @@ void LoadTexts(bool english)
     if (english)
         return;
     Language::RecordProgramIdentity(QStringLiteral("SLP"), Language::ProgramText(310));
-    Language::intLanguage = Language::GetSavedLanguage() == 1 ? 1 : 0;
+    Language::intLanguage = Language::StartLanguage();
 }
 
 void SetUp(QCommandLineParser &parser)

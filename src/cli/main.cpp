@@ -31,7 +31,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringList>
 
 #include <sodium.h>
@@ -400,7 +399,7 @@ int SuggestKey(const cli::CommandLine &line)
         if (!number || words < SuggestedKey::MinWords || words > SuggestedKey::MaxWords)
             return UsageError(PT(655).arg(SuggestedKey::MinWords).arg(SuggestedKey::MaxWords));
     }
-    SuggestedKey::WordList list = QLocale::system().language() == QLocale::German
+    SuggestedKey::WordList list = Language::EnvironmentLanguage() == Language::intGerman
                                       ? SuggestedKey::WordList::German
                                       : SuggestedKey::WordList::English;
     if (line.language == QLatin1String("de"))

@@ -785,6 +785,19 @@ void HoldLowerRow(MessageWindow &window)
 
 } // namespace
 
+bool ReceivedFileIsNoMessage(const QString &path)
+{
+    // A file larger than any message file is not read: the received row
+    // refuses it already.
+    QByteArray bytes;
+    QString error;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxMessageFileSize
+        || !FileProc::ReadBinaryFile(path, bytes, static_cast<qint32>(MaxMessageFileSize), error))
+        return false;
+    return !StartsAsMessageFile(bytes) && !Armor::HoldsBlock(bytes);
+}
+
 Outcome DecryptMessage(MessageWindow &window, DecryptDetails *details)
 {
     DecryptDetails localDetails;

@@ -77,6 +77,13 @@ inline constexpr qint64 MaxMessageFileSize = 16 * 1024 * 1024;
 // holds a BEGIN line (so a BEGIN line further on is not looked for).
 inline constexpr qint64 MaxArmoredTextSize = (MaxMessageFileSize + 2) / 3 * 4 * 2 + 1024 * 1024;
 
+// Whether a received file is certainly no message, told at once and without
+// the key: it was read, holds no armored block and does not start as a
+// message file does (a document or a picture chosen by mistake). False for
+// a file that cannot be read or is larger than any message: the decryption
+// or the row says why.
+[[nodiscard]] bool ReceivedFileIsNoMessage(const QString &path);
+
 // Program texts of the engine's own failures.
 inline constexpr int TextTooLongText = 407;        // text over 99,999 bytes
 inline constexpr int InconsistentFileText = 408;   // file too short or inconsistent

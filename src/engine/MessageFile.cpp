@@ -7,6 +7,7 @@
 #include "files/PosixIo.h"
 #include "keys/CRC.h"
 #include "libs/digestlib/digestlib.h"
+#include "libs/filecipher/filecipher.h"
 #include "util/Random.h"
 #include "util/StrProc.h"
 
@@ -259,6 +260,17 @@ QByteArray MakeFiller()
 {
     const int length = StrProc::RandomInteger(FillerMinLength, FillerMaxLength, false);
     return Rnd::RandomFillerBytes(length);
+}
+
+bool StartsAsMessageFile(QByteArrayView file)
+{
+    if (file.size() < MinimumMessageFileLength)
+        return false;
+    const qsizetype headerLength = static_cast<unsigned char>(file.at(HeaderLengthOffset));
+    if (headerLength >= file.size())
+        return false;
+    const auto *cipher = reinterpret_cast<const unsigned char *>(file.data()) + headerLength;
+    return filecipher_starts_as_ours(cipher, file.size() - headerLength) != 0;
 }
 
 DecoyHeader DrawDecoyHeader()

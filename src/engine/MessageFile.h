@@ -15,6 +15,7 @@
 // then the ciphertext.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace EncDecMsg2 {
@@ -37,6 +38,12 @@ inline constexpr int HeaderLengthOffset = 11;
 // A file shorter than this cannot even hold the header length byte and the
 // shortest possible ciphertext start.
 inline constexpr int MinimumMessageFileLength = 12;
+
+// Whether the bytes begin as a message file does: byte 11 gives the decoy
+// header's length, and the cipher's ciphertext starts right after it. The
+// first thing a decryption checks, told without the key; bytes that fail it
+// are no message file of this program (or one damaged in its first bytes).
+[[nodiscard]] bool StartsAsMessageFile(QByteArrayView file);
 
 // Extensions of the temporary files, by stage.
 inline constexpr const char *ExtPlaintext = "plt";      // plaintext container

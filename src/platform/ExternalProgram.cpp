@@ -113,6 +113,14 @@ Launch StartProgram(const QString &program, const QStringList &arguments, int wa
     return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? Launch::Started : Launch::Failed;
 }
 
+Launch OpenWithDesktop(const QString &path, int waitMs)
+{
+    if (path.isEmpty())
+        return Launch::Failed;
+    // A full path: never taken for an option, whatever the name.
+    return StartProgram(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()}, waitMs);
+}
+
 MailHandOff XdgMail::compose(const MailDraft &draft)
 {
     MailHandOff handOff;

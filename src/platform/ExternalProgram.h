@@ -26,6 +26,13 @@ inline constexpr int ProgramAnswerWaitMs = 3000;
 [[nodiscard]] Launch StartProgram(const QString &program, const QStringList &arguments,
                                   int waitMs = ProgramAnswerWaitMs);
 
+// Opens a local folder or file with the desktop's program for it through
+// "xdg-open PATH" (Debian package xdg-utils), the path made absolute, and
+// waits for the answer as StartProgram does. Failed when xdg-open reports
+// that nothing could open it (no file manager, say): Qt's own opening
+// starts xdg-open and reports success before that answer comes.
+[[nodiscard]] Launch OpenWithDesktop(const QString &path, int waitMs = ProgramAnswerWaitMs);
+
 // The user's mail program through the desktop's
 // "xdg-email --utf8 [--subject S] [--body B] --attach FILE" (Debian package
 // xdg-utils), the file given by its full path. A file whose path the

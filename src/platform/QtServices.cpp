@@ -197,8 +197,10 @@ bool QtFileManager::showFile(const QString &file)
             && bus.call(call, QDBus::Block, ProgramAnswerWaitMs).type() == QDBusMessage::ReplyMessage)
             return true;
     }
+    // The folder opened by the desktop, as far as its answer says that it
+    // was: where nothing can open a folder, that is no success.
     const QDir folder = info.absoluteDir();
-    return folder.exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absolutePath()));
+    return folder.exists() && OpenWithDesktop(folder.absolutePath()) == Launch::Started;
 }
 
 void InstallQtServices()

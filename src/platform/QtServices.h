@@ -39,7 +39,8 @@ public:
 };
 
 // The file manager's ShowItems over D-Bus (org.freedesktop.FileManager1);
-// where no file manager answers, the folder opened as a shell open would.
+// where no file manager answers, the folder opened by the desktop
+// (OpenWithDesktop); false when that fails too.
 class QtFileManager final : public FileManagerService {
 public:
     bool showFile(const QString &file) override;

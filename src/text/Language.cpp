@@ -183,6 +183,11 @@ void RecordProgramIdentity(const QString &productCode, const QString &productNam
 
 int GetSavedLanguage()
 {
+    return GetSavedLanguage(0);
+}
+
+int GetSavedLanguage(int unsaved)
+{
     intNumLanguages = 3;
     intEnglish = 0;
     intGerman = 1;
@@ -196,12 +201,28 @@ int GetSavedLanguage()
     const QString status = Registry3::RegistryGetValue(Registry3::HKEY_CURRENT_USER, strSettingsKey,
                                                        kLanguageValueName, saved);
     if (!status.startsWith(u'0'))
-        return 0;
+        return unsaved;
     for (int i = 0; i < static_cast<int>(std::size(strLanguageCodes)); ++i) {
         if (saved == strLanguageCodes[i])
             return i;
     }
-    return 0;
+    return unsaved;
+}
+
+int EnvironmentLanguage()
+{
+    // The order in which the C library looks for the language of messages.
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value.startsWith(QLatin1String("de")) ? intGerman : intEnglish;
+    }
+    return intEnglish;
+}
+
+int StartLanguage()
+{
+    return GetSavedLanguage(EnvironmentLanguage()) == intGerman ? intGerman : intEnglish;
 }
 
 void SaveLanguage()

@@ -61,6 +61,21 @@ void RecordProgramIdentity(const QString &productCode, const QString &productNam
 
 // Index of the saved language, 0 when none is saved or it is not recognised.
 int GetSavedLanguage();
+// The same, `unsaved` when none is saved or it is not recognised.
+int GetSavedLanguage(int unsaved);
+
+// The language the environment asks for: intGerman when the first of
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty starts with "de"
+// ("de_DE.UTF-8", "de_AT", "de"), else intEnglish. Taken from the variables
+// themselves, not from the system's locale: that falls back to "C" when the
+// named locale is not installed, which says nothing of the language the
+// user reads.
+int EnvironmentLanguage();
+
+// The language a start opens in, 0 (English) or 1 (German): the saved
+// choice when there is one, else the environment's. Any other saved
+// language, Spanish included, opens in English.
+int StartLanguage();
 
 // Writes the code of intLanguage to the settings store; failures are ignored.
 void SaveLanguage();

@@ -4,6 +4,7 @@
 // key dialog answered the way a person would answer it.
 
 #include "app/frmMain.h"
+#include "engine/MessageFile.h"
 #include "keys/frmKeyboardWithDisplay.h"
 #include "libs/fileaux/fileaux.h"
 #include "support/FakeServices.h"
@@ -109,16 +110,26 @@ public:
         return process.exitStatus();
     }
 
-    // A started main window, shown; null when start-up failed.
+    // A started main window, shown, switched to `language` (-1: kept in
+    // the language start-up chose); null when start-up failed.
     std::unique_ptr<frmMain> start(int language = 0)
     {
         auto window = std::make_unique<frmMain>();
         if (!window->Form_Load())
             return nullptr;
-        if (language != Language::intLanguage)
+        if (language >= 0 && language != Language::intLanguage)
             window->cboLanguage->setCurrentIndex(language);
         window->activateWindow();
         return window;
+    }
+
+    // The start of a message file as encryption writes it: the decoy
+    // header, then the cipher's header, which begins with its magic. The
+    // received row looks no further; a decryption finds it damaged.
+    static QByteArray messageFileStart()
+    {
+        return EncDecMsg2::MakeDecoyHeader(200) + QByteArray("SLPCIPH\x1a", 8)
+            + testfiles::randomBytes(192, 7);
     }
 
     // Types text into a widget key by key, letters beyond ASCII included.

@@ -142,6 +142,27 @@ private slots:
 
     void cleanup() { m_services.reset(); }
 
+    // A window opened while another is open (a second received message,
+    // opened from the file manager) stands a step lower and further right,
+    // clear of the first one's title; the place of a window that closed is
+    // free again for the next.
+    void furtherWindowsStandClear()
+    {
+        auto first = start();
+        auto second = start();
+        QVERIFY(first && second);
+        const int step = Twips::ToPixels(450);
+        QCOMPARE(first->WindowNumber(), 0);
+        QCOMPARE(first->pos(), QPoint(0, 0));
+        QCOMPARE(second->WindowNumber(), 1);
+        QCOMPARE(second->pos(), QPoint(step, step));
+        first.reset();
+        auto third = start();
+        QVERIFY(third);
+        QCOMPARE(third->WindowNumber(), 0);
+        QCOMPARE(third->pos(), QPoint(0, 0));
+    }
+
     void everyControlIsNamed_data()
     {
         QTest::addColumn<QString>("name");

@@ -368,7 +368,7 @@ private slots:
                 QVERIFY(testfiles::writeFile(in, bytes));
             } else {
                 // Chosen while it existed, gone by the time it is decrypted.
-                QVERIFY(testfiles::writeFile(in, "soon gone"));
+                QVERIFY(testfiles::writeFile(in, MainWindowFixture::messageFileStart()));
             }
             QVERIFY(!in.isEmpty());
             w = f.start();
@@ -376,6 +376,9 @@ private slots:
             MainWindowFixture::enterKey(*w, key);
             QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
             f.services->fileDialog.answers.enqueue({in, QString()});
+            // Flagged when chosen, and still tried when asked for.
+            if (what == QLatin1String("not a message"))
+                f.services->messageBox.answers << Button::Ok;
             QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
             QCOMPARE(w->txbFile[0]->text(), in);
             if (what == QLatin1String("input missing"))

@@ -129,6 +129,7 @@ private slots:
         QTest::newRow("saved to a file") << "saved";
         QTest::newRow("decrypted") << "decrypted";
         QTest::newRow("cleared") << "cleared";
+        QTest::newRow("loaded from a file, not changed") << "loaded";
     }
 
     void noQuestionWithoutADraft()
@@ -145,6 +146,12 @@ private slots:
         } else if (before == QLatin1String("cleared")) {
             MainWindowFixture::typeText(w->txbText, QStringLiteral(" and thrown away"));
             QTest::mouseClick(w->cmdClearTextbox, Qt::LeftButton);
+        } else if (before == QLatin1String("loaded")) {
+            const QString letter = f.filePath(QStringLiteral("letter.txt"));
+            QVERIFY(testfiles::writeFile(letter, "From the file\r\n"));
+            f.services->fileDialog.answers.enqueue({letter, QString()});
+            QTest::mouseClick(w->cmdLoadSaveTextbox[0], Qt::LeftButton);
+            QCOMPARE(w->messageText(), QStringLiteral("From the file"));
         }
         chooseReceived(*w, out);
         if (before == QLatin1String("decrypted")) {
@@ -157,6 +164,26 @@ private slots:
         QCOMPARE(f.services->messageBox.shown.size(), 1);
         QVERIFY(f.services->messageBox.shown.first().text != PT(431));
         QCOMPARE(w->messageText(), QStringLiteral("Sent"));
+    }
+
+    // A text file loaded over a typed draft keeps the question: the draft
+    // is only in the undo history now, which quitting loses.
+    void loadingOverADraftKeepsTheQuestion()
+    {
+        auto w = f.start();
+        QVERIFY(w);
+        w->EndProgram = [] {};
+        MainWindowFixture::typeText(w->txbText, QStringLiteral("Typed, kept nowhere"));
+        const QString letter = f.filePath(QStringLiteral("letter.txt"));
+        QVERIFY(testfiles::writeFile(letter, "From the file\r\n"));
+        f.services->fileDialog.answers.enqueue({letter, QString()});
+        QTest::mouseClick(w->cmdLoadSaveTextbox[0], Qt::LeftButton);
+        QCOMPARE(w->messageText(), QStringLiteral("From the file"));
+        QVERIFY(w->DraftAtRisk());
+        f.services->messageBox.answers << Button::No;
+        QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+        QCOMPARE(f.services->messageBox.shown.size(), 1);
+        QCOMPARE(f.services->messageBox.shown.first().text, PT(432));
     }
 
     // A wrong key empties the box as well, so the question comes before it.
@@ -178,35 +205,69 @@ private slots:
         QCOMPARE(w->messageText(), QStringLiteral("Sent!"));
     }
 
-    // An encryption that fails has kept the message nowhere: quitting
-    // afterwards still asks before the draft is lost.
+    // An encryption that is refused or fails has kept the message nowhere:
+    // quitting or decrypting afterwards still asks before the draft is lost,
+    // and No keeps it.
+    void failedEncryptionKeepsTheDraft_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("quit"); // else decrypt
+        for (const char *failure : {"no output file", "output folder missing", "cipher fails"}) {
+            QTest::addRow("%s, then quit", failure) << QString::fromLatin1(failure) << true;
+            QTest::addRow("%s, then decrypt", failure) << QString::fromLatin1(failure) << false;
+        }
+    }
+
     void failedEncryptionKeepsTheDraft()
     {
+        QFETCH(QString, failure);
+        QFETCH(bool, quit);
         auto w = f.start();
         QVERIFY(w);
         w->EndProgram = [] {};
         MainWindowFixture::enterKey(*w, kKey);
-        MainWindowFixture::typeText(w->txbText, QStringLiteral("Only here"));
-        const QString out = f.filePath(QStringLiteral("sent.zip"));
-        f.services->fileDialog.answers.enqueue({out, QString()});
-        QTest::mouseClick(w->cmdSpecifyFile[1], Qt::LeftButton);
-        f.services->messageBox.answers << Button::No << Button::Ok; // no file; the warning
-        FileProc::detail::SetFaultFunction([](FileProc::detail::Operation operation,
-                                              const QString &) {
-            return operation == FileProc::detail::Operation::Encipher
-                ? int(FILECIPHER_TARGET_UNWRITABLE)
-                : 0;
-        });
+        MainWindowFixture::typeText(w->txbText, QStringLiteral("  Only here  "));
+        QString out;
+        if (failure == QLatin1String("output folder missing"))
+            out = f.filePath(QStringLiteral("gone/sent.zip"));
+        else if (failure == QLatin1String("cipher fails"))
+            out = f.filePath(QStringLiteral("sent.zip"));
+        if (!out.isEmpty()) {
+            f.services->fileDialog.answers.enqueue({out, QString()});
+            QTest::mouseClick(w->cmdSpecifyFile[1], Qt::LeftButton);
+            f.services->messageBox.answers << Button::No; // no file to append
+        }
+        f.services->messageBox.answers << Button::Ok; // the warning
+        if (failure == QLatin1String("cipher fails"))
+            FileProc::detail::SetFaultFunction([](FileProc::detail::Operation operation,
+                                                  const QString &) {
+                return operation == FileProc::detail::Operation::Encipher
+                    ? int(FILECIPHER_TARGET_UNWRITABLE)
+                    : 0;
+            });
         QTest::mouseClick(w->cmdEncryptMessage, Qt::LeftButton);
         FileProc::detail::SetFaultFunction(nullptr);
-        QCOMPARE(f.services->messageBox.shown.last().text, PT(32));
+        QVERIFY(f.services->messageBox.answers.isEmpty());
+        QCOMPARE(f.services->messageBox.shown.last().buttons, platform::Buttons::Ok);
+        if (!out.isEmpty())
+            QVERIFY(!QFileInfo::exists(out));
         QVERIFY(w->DraftAtRisk());
+        const QString kept = w->messageText();
+        QVERIFY2(kept.contains(QStringLiteral("Only here")), qPrintable(kept));
 
         f.services->messageBox.shown.clear();
         f.services->messageBox.answers << Button::No; // keep the draft
-        QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+        if (quit) {
+            QTest::mouseClick(w->cmdQuit, Qt::LeftButton);
+        } else {
+            const QString received = f.filePath(QStringLiteral("received.zip"));
+            QVERIFY(testfiles::writeFile(received, MainWindowFixture::messageFileStart()));
+            chooseReceived(*w, received);
+            QTest::mouseClick(w->cmdDecryptMessage, Qt::LeftButton);
+        }
         QCOMPARE(f.services->messageBox.shown.size(), 1);
-        QCOMPARE(f.services->messageBox.shown.first().text, PT(432));
+        QCOMPARE(f.services->messageBox.shown.first().text, PT(quit ? 432 : 431));
+        QCOMPARE(w->messageText(), kept);
         QCOMPARE(w->strQuickKey, kKey);
     }
 

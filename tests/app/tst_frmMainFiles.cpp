@@ -187,23 +187,24 @@ private slots:
         QTest::addColumn<bool>("decrypt");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("refusal"); // the warning's text; 0: accepted
-        QTest::newRow("output, new name") << false << QByteArray("missing") << 0;
-        QTest::newRow("output, existing file") << false << QByteArray("old") << 0;
-        QTest::newRow("output, empty file") << false << QByteArray() << 0;
-        QTest::newRow("output, folder") << false << QByteArray("folder") << 417;
-        QTest::newRow("output, pipe") << false << QByteArray("fifo") << 417;
-        QTest::newRow("output, device") << false << QByteArray("/dev/full") << 417;
-        QTest::newRow("received, file") << true << QByteArray("PK") << 0;
-        QTest::newRow("received, missing") << true << QByteArray("missing") << 584;
-        QTest::newRow("received, folder") << true << QByteArray("folder") << 417;
-        QTest::newRow("received, pipe") << true << QByteArray("fifo") << 417;
-        QTest::newRow("received, device") << true << QByteArray("/dev/zero") << 417;
-        QTest::newRow("received, empty") << true << QByteArray() << 50;
-        QTest::newRow("received, largest") << true << QByteArray("sparse:0") << 0;
-        QTest::newRow("received, one byte more") << true << QByteArray("sparse:1") << 586;
-        QTest::newRow("received, unreadable") << true << QByteArray("unreadable") << 585;
+        QTest::addColumn<bool>("flagged"); // accepted, with the warning that it is no message
+        QTest::newRow("output, new name") << false << QByteArray("missing") << 0 << false;
+        QTest::newRow("output, existing file") << false << QByteArray("old") << 0 << false;
+        QTest::newRow("output, empty file") << false << QByteArray() << 0 << false;
+        QTest::newRow("output, folder") << false << QByteArray("folder") << 417 << false;
+        QTest::newRow("output, pipe") << false << QByteArray("fifo") << 417 << false;
+        QTest::newRow("output, device") << false << QByteArray("/dev/full") << 417 << false;
+        QTest::newRow("received, file") << true << MainWindowFixture::messageFileStart() << 0 << false;
+        QTest::newRow("received, missing") << true << QByteArray("missing") << 584 << false;
+        QTest::newRow("received, folder") << true << QByteArray("folder") << 417 << false;
+        QTest::newRow("received, pipe") << true << QByteArray("fifo") << 417 << false;
+        QTest::newRow("received, device") << true << QByteArray("/dev/zero") << 417 << false;
+        QTest::newRow("received, empty") << true << QByteArray() << 50 << false;
+        QTest::newRow("received, largest") << true << QByteArray("sparse:0") << 0 << true;
+        QTest::newRow("received, one byte more") << true << QByteArray("sparse:1") << 586 << false;
+        QTest::newRow("received, unreadable") << true << QByteArray("unreadable") << 585 << false;
         QTest::newRow("received, in a folder that may not be searched")
-            << true << QByteArray("unreachable") << 585;
+            << true << QByteArray("unreachable") << 585 << false;
     }
 
     void messageFileRows()
@@ -211,6 +212,7 @@ private slots:
         QFETCH(bool, decrypt);
         QFETCH(QByteArray, content);
         QFETCH(int, refusal);
+        QFETCH(bool, flagged);
         const bool acceptedAsIs = refusal == 0;
         const QString path = content.startsWith("/dev/")
             ? QString::fromLatin1(content)
@@ -236,7 +238,7 @@ private slots:
             const bool withSuffix = !drop && !decrypt && QFileInfo(path).suffix().isEmpty();
             const bool takes = withSuffix || acceptedAsIs;
             const QString shown = withSuffix ? path + QStringLiteral(".zip") : path;
-            if (!takes)
+            if (!takes || flagged)
                 f.services->messageBox.answers.enqueue(Button::Ok);
             if (drop) {
                 DropFile(w->txbFile[row], path);
@@ -255,10 +257,11 @@ private slots:
                 QCOMPARE(request.defaultSuffix, decrypt ? QString() : QStringLiteral("zip"));
             }
             QCOMPARE(w->txbFile[row]->text(), takes ? shown : QString());
-            if (!takes) {
+            if (!takes || flagged) {
                 QCOMPARE(lastBox().title, PT(51));
-                QCOMPARE(lastBox().text, PT(refusal) + QLatin1Char('\n') + path);
-            } else if (!drop) {
+                QCOMPARE(lastBox().text, PT(takes ? 687 : refusal) + QLatin1Char('\n') + path);
+            }
+            if (takes && !drop) {
                 QTest::mouseClick(w->cmdClearFile[row], Qt::LeftButton);
                 QVERIFY(w->txbFile[row]->text().isEmpty());
             }
@@ -282,7 +285,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("form"); // path, relative, uri, localhost, several, or the argument
         QTest::addColumn<int>("refusal");  // the warning's text; 0: accepted
-        const QByteArray message("PK\x03\x04 a received message");
+        const QByteArray message = MainWindowFixture::messageFileStart();
         const QByteArray armored = "Hello,\n\n> " + Armor::Encode(message).replace("\n", "\n> ");
         const QString odd = QStringLiteral("Brief an J\u00f6rg #1 (100%) \u0444\u0430\u0439\u043b.zip");
         QTest::newRow("path") << "message.zip" << message << "path" << 0;
@@ -370,6 +373,98 @@ private slots:
                                                : static_cast<QWidget *>(w->cmdQuickKey));
         }
         QDir::setCurrent(previous);
+    }
+
+    // A received file that is no message (a document, a picture, an
+    // archive, a letter) is flagged as soon as it is named: on the command
+    // line, with the row's button or dropped on the row. It stays on the
+    // row, so a message damaged in its first bytes can still be tried. A
+    // message file, damaged further on or not, and a text holding a block
+    // (cut or whole, with a mail's lines around it) are taken silently.
+    void noMessageIsFlaggedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("flagged");
+        const QByteArray block = Armor::Encode(MainWindowFixture::messageFileStart());
+        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\n")
+                                    + testfiles::randomBytes(500, 11)
+                             << true;
+        QTest::newRow("JPEG") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01", 13)
+                                     + testfiles::randomBytes(500, 12)
+                              << true;
+        QTest::newRow("ZIP archive") << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00\x21\x5a", 12)
+                                            + testfiles::randomBytes(500, 13)
+                                     << true;
+        QTest::newRow("a letter") << QByteArray("Dear Anna,\nsee you on Friday.\nBen\n") << true;
+        QTest::newRow("shorter than a header") << QByteArray("PK\x03\x04") << true;
+        QTest::newRow("header length past the end") << QByteArray(11, 'x') + '\x30' << true;
+        QTest::newRow("message file") << MainWindowFixture::messageFileStart() << false;
+        QTest::newRow("message file, damaged further on")
+            << MainWindowFixture::messageFileStart().left(220) + QByteArray(300, '\0') << false;
+        QTest::newRow("mail body with a block")
+            << "From: Anna\nSubject: Friday\n\n> " + QByteArray(block).replace("\n", "\n> ") + "\nBen\n"
+            << false;
+        QTest::newRow("block cut before its END line")
+            << block.left(block.indexOf("-----END")) << false;
+    }
+
+    void noMessageIsFlaggedAtOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, flagged);
+        const QString path = makePath(QStringLiteral("received.zip"), content);
+        auto w = f.start();
+        QVERIFY(w);
+        for (const QString &way : {QStringLiteral("command line"), QStringLiteral("button"),
+                                   QStringLiteral("drop")}) {
+            const qsizetype boxes = f.services->messageBox.shown.size();
+            if (flagged)
+                f.services->messageBox.answers.enqueue(Button::Ok);
+            if (way == QLatin1String("command line")) {
+                w->OpenFromCommandLine({path});
+            } else if (way == QLatin1String("button")) {
+                f.services->fileDialog.answers.enqueue({path, QString()});
+                QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+            } else {
+                DropFile(w->txbFile[0], path);
+            }
+            QCOMPARE(w->txbFile[0]->text(), path);
+            QCOMPARE(f.services->messageBox.shown.size(), boxes + (flagged ? 1 : 0));
+            if (flagged) {
+                QCOMPARE(lastBox().title, PT(51));
+                QCOMPARE(lastBox().icon, Icon::Exclamation);
+                QCOMPARE(lastBox().text, PT(687) + QLatin1Char('\n') + path);
+            }
+            QTest::mouseClick(w->cmdClearFile[0], Qt::LeftButton);
+        }
+    }
+
+    // The window's title names the received file on its row, so that the
+    // windows opened for several messages are told apart; a file to append
+    // is not named, and an empty row names none.
+    void titleNamesTheReceivedFile()
+    {
+        const QString message = makePath(QStringLiteral("from Anna.zip"), MainWindowFixture::messageFileStart());
+        const QString other = makePath(QStringLiteral("from Ben.zip"), MainWindowFixture::messageFileStart());
+        const QString attachment = makePath(QStringLiteral("photo.jpg"), "bytes:300");
+        auto w = f.start();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Sealpost"));
+        f.services->fileDialog.answers.enqueue({attachment, QString()});
+        QTest::mouseClick(w->cmdSpecifyFile[0], Qt::LeftButton);
+        QCOMPARE(w->txbFile[0]->text(), attachment);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Sealpost"));
+
+        w->OpenFromCommandLine({message});
+        QCOMPARE(w->windowTitle(), QStringLiteral("from Anna.zip - Sealpost"));
+        DropFile(w->txbFile[0], other);
+        QCOMPARE(w->windowTitle(), QStringLiteral("from Ben.zip - Sealpost"));
+        QTest::mouseClick(w->optEncrypt, Qt::LeftButton);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Sealpost"));
+        QTest::mouseClick(w->optDecrypt, Qt::LeftButton);
+        QCOMPARE(w->windowTitle(), QStringLiteral("from Ben.zip - Sealpost"));
+        QTest::mouseClick(w->cmdClearFile[0], Qt::LeftButton);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Sealpost"));
     }
 
     // An output file named without an extension gets ".zip", so that the

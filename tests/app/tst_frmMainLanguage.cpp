@@ -7,6 +7,7 @@
 
 #include "app/weblink.h"
 #include "engine/RandomnessReport.h"
+#include "support/Environment.h"
 #include "support/TestFiles.h"
 #include "views/frmLargeTextbox.h"
 #include "views/frmView.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+
+#include <optional>
 
 using platform::Button;
 
@@ -98,6 +101,56 @@ private slots:
                  qPrintable(f.services->messageBox.shown.last().text));
 
         QCOMPARE(EncDecMsg2::FormatRandomnessFigure(0.9971), figure);
+    }
+
+    // The first start opens in the language of the environment (German
+    // for LANG=de_DE.UTF-8, installed as a locale or not); once a language
+    // is chosen in the list, that choice opens the next start whatever the
+    // environment says.
+    void startFollowsTheEnvironment_data()
+    {
+        QTest::addColumn<int>("chosen"); // -1: never started before
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("lcMessages");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("label");
+        const QString unset;
+        QTest::newRow("fresh, German") << -1 << "de_DE.UTF-8" << unset << 1 << "Sprache:";
+        QTest::newRow("fresh, English") << -1 << "en_US.UTF-8" << unset << 0 << "Language:";
+        QTest::newRow("fresh, German messages") << -1 << "en_US.UTF-8" << "de_DE.UTF-8" << 1 << "Sprache:";
+        QTest::newRow("fresh, nothing set") << -1 << unset << unset << 0 << "Language:";
+        QTest::newRow("English chosen, German locale") << 0 << "de_DE.UTF-8" << unset << 0 << "Language:";
+        QTest::newRow("German chosen, English locale") << 1 << "en_US.UTF-8" << unset << 1 << "Sprache:";
+    }
+    void startFollowsTheEnvironment()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QString, lang);
+        QFETCH(QString, lcMessages);
+        QFETCH(int, language);
+        QFETCH(QString, label);
+        if (chosen >= 0) {
+            // A start in the other language, where the user picks this one.
+            const testfiles::ScopedEnv other("LC_ALL", chosen == 1 ? QStringLiteral("C.UTF-8")
+                                                                  : QStringLiteral("de_DE.UTF-8"));
+            auto first = f.start(-1);
+            QVERIFY(first);
+            QCOMPARE(Language::intLanguage, 1 - chosen);
+            first->cboLanguage->setCurrentIndex(chosen);
+        }
+        const auto variable = [](const QString &value) {
+            return value.isNull() ? std::nullopt : std::optional<QString>(value);
+        };
+        const testfiles::ScopedEnv allSet("LC_ALL", std::nullopt);
+        const testfiles::ScopedEnv messagesSet("LC_MESSAGES", variable(lcMessages));
+        const testfiles::ScopedEnv langSet("LANG", variable(lang));
+        auto w = f.start(-1);
+        QVERIFY(w);
+        QCOMPARE(Language::intLanguage, language);
+        QCOMPARE(w->cboLanguage->currentIndex(), language);
+        QCOMPARE(w->lblLanguage->text(), label);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                 language == 1 ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
     }
 
     // No English left in a German window: the large text box's title and

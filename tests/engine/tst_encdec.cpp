@@ -784,16 +784,18 @@ void TstEncDec::damagedInput_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("message");
+    // Whether the file is told at once, without the key, to be no message.
+    QTest::addColumn<bool>("noMessage");
     const QString damaged = PT(148) + QLatin1Char('\n') + PT(151);
-    QTest::newRow("flipped ciphertext bit") << "flip" << Outcome::BadMessage << damaged;
-    QTest::newRow("truncated") << "truncate" << Outcome::BadMessage << damaged;
-    QTest::newRow("trailing bytes") << "append" << Outcome::BadMessage << damaged;
-    QTest::newRow("foreign file") << "foreign" << Outcome::BadMessage << damaged;
-    QTest::newRow("wrong header length byte") << "byte11" << Outcome::BadMessage << damaged;
-    QTest::newRow("ends within its header") << "header only" << Outcome::BadMessage << PT(408);
-    QTest::newRow("under 12 bytes") << "tiny" << Outcome::BadMessage << PT(408);
-    QTest::newRow("empty") << "empty" << Outcome::BadMessage << PT(408);
-    QTest::newRow("far too large") << "huge" << Outcome::BadMessage << PT(408);
+    QTest::newRow("flipped ciphertext bit") << "flip" << Outcome::BadMessage << damaged << false;
+    QTest::newRow("truncated") << "truncate" << Outcome::BadMessage << damaged << false;
+    QTest::newRow("trailing bytes") << "append" << Outcome::BadMessage << damaged << false;
+    QTest::newRow("foreign file") << "foreign" << Outcome::BadMessage << damaged << true;
+    QTest::newRow("wrong header length byte") << "byte11" << Outcome::BadMessage << damaged << true;
+    QTest::newRow("ends within its header") << "header only" << Outcome::BadMessage << PT(408) << true;
+    QTest::newRow("under 12 bytes") << "tiny" << Outcome::BadMessage << PT(408) << true;
+    QTest::newRow("empty") << "empty" << Outcome::BadMessage << PT(408) << true;
+    QTest::newRow("far too large") << "huge" << Outcome::BadMessage << PT(408) << false;
 }
 
 void TstEncDec::damagedInput()
@@ -801,9 +803,11 @@ void TstEncDec::damagedInput()
     QFETCH(QString, damage);
     QFETCH(Outcome, outcome);
     QFETCH(QString, message);
+    QFETCH(bool, noMessage);
 
     const QString out = m_files->filePath(QStringLiteral("good.zip"));
     QCOMPARE(encryptTo(out, QStringLiteral("secret text")), Outcome::Done);
+    QVERIFY(!ReceivedFileIsNoMessage(out));
     QByteArray bytes = readFile(out);
     const int h = static_cast<unsigned char>(bytes.at(11));
     if (damage == QLatin1String("flip"))
@@ -826,6 +830,7 @@ void TstEncDec::damagedInput()
         bytes += QByteArray(MaxMessageFileSize, 'z');
     const QString input = m_files->filePath(QStringLiteral("input.zip"));
     QVERIFY(writeFile(input, bytes));
+    QCOMPARE(ReceivedFileIsNoMessage(input), noMessage);
 
     fakes::FakeServices services;
     services.messageBox.answers.enqueue(Button::Ok);
@@ -1817,6 +1822,7 @@ void TstEncDec::armoredRoundTrip()
     }
     const QString received = m_files->filePath(QStringLiteral("mail body.txt"));
     QVERIFY(writeFile(received, armored));
+    QVERIFY(!ReceivedFileIsNoMessage(received));
 
     // A pipe is read past the bound of a message file only for armored
     // text; the largest text shows that it is read to the end.

@@ -3,6 +3,8 @@
 // reading results back, setting environment variables for one test, and
 // telling whether permission checks apply (they do not for the superuser).
 
+#include "support/Environment.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -46,33 +48,7 @@ inline QString errorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-// Sets (or, with std::nullopt, removes) an environment variable until the
-// end of the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const std::optional<QString> &value)
-        : name_(name), hadValue_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadValue_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *name_;
-    bool hadValue_;
-    QByteArray old_;
-};
+using testfiles::ScopedEnv;
 
 // Makes a FIFO (named pipe); false when that fails.
 inline bool makeFifo(const QString &path)

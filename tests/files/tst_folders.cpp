@@ -4,6 +4,7 @@
 #include "FilesTestSupport.h"
 #include "support/FakeServices.h"
 
+#include "files/NumberedLock.h"
 #include "files/Paths.h"
 #include "files/folder.h"
 
@@ -252,6 +253,63 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(path("cache/sealpost")).constData(), 0500) == 0);
         QVERIFY(::chmod(QFile::encodeName(path("tmp")).constData(), 0500) == 0);
         QCOMPARE(folder::CreateNumberedFolder("temp_slp", false), QString());
+    }
+
+    // --- NumberedLock -----------------------------------------------------
+
+    // Each holder takes the first number that nobody holds, as a private
+    // file in the work root; a number comes free when its holder goes, and
+    // with every number held there is none.
+    void numberedLock_firstFree()
+    {
+        auto first = std::make_unique<NumberedLock>(QStringLiteral("window-"), 3);
+        const NumberedLock second(QStringLiteral("window-"), 3);
+        const NumberedLock third(QStringLiteral("window-"), 3);
+        QCOMPARE(first->number(), 0);
+        QCOMPARE(second.number(), 1);
+        QCOMPARE(third.number(), 2);
+        QCOMPARE(NumberedLock(QStringLiteral("window-"), 3).number(), -1);
+        first.reset();
+        QCOMPARE(NumberedLock(QStringLiteral("window-"), 3).number(), 0);
+        QCOMPARE(entries(workRoot()),
+                 (QStringList{"window-0.lock", "window-1.lock", "window-2.lock"}));
+        QCOMPARE(modeOf(path("run/window-0.lock")), mode_t(0600));
+        // Another name is another set of numbers.
+        QCOMPARE(NumberedLock(QStringLiteral("other-"), 3).number(), 0);
+    }
+
+    // A name that something other than a plain file has taken is passed
+    // over and left as it is: a link is never followed.
+    void numberedLock_passesOverOthers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("pipe") << "fifo";
+    }
+    void numberedLock_passesOverOthers()
+    {
+        QFETCH(QString, kind);
+        const QString taken = path("run/window-0.lock");
+        QVERIFY(writeBytes(path("elsewhere"), "kept"));
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(taken));
+        else if (kind == "link")
+            QVERIFY(QFile::link(path("elsewhere"), taken));
+        else
+            QVERIFY(filestest::makeFifo(taken));
+        QCOMPARE(NumberedLock(QStringLiteral("window-"), 3).number(), 1);
+        QCOMPARE(readBytes(path("elsewhere")), QByteArray("kept"));
+    }
+
+    // Without a work root there is no number, and nothing is made.
+    void numberedLock_noWorkRoot()
+    {
+        QVERIFY(writeBytes(path("file"), "x"));
+        filestest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        filestest::ScopedEnv badCache("XDG_CACHE_HOME", path("file/cache"));
+        QCOMPARE(NumberedLock(QStringLiteral("window-"), 3).number(), -1);
+        QVERIFY(entries(path("tmp")).isEmpty());
     }
 
     // --- DeleteFolder -----------------------------------------------------

@@ -1,7 +1,8 @@
 // Starting the mail program's helper: every argument arrives as it was given,
 // whatever characters a file name holds, nothing passes through a shell, and
 // a helper that is missing, fails or hangs is told apart without blocking.
-// A stand-in "xdg-email" on the PATH records the arguments it gets.
+// Stand-ins "xdg-email" and "xdg-open" on the PATH record the arguments
+// they get.
 
 #include "platform/ExternalProgram.h"
 #include "platform/MailAttachment.h"
@@ -62,9 +63,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(bin.isValid() && files.isValid());
-        const QString script = bin.filePath(QStringLiteral("xdg-email"));
-        QVERIFY(testfiles::writeFile(script, StandIn));
-        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+        for (const char *helper : {"xdg-email", "xdg-open"}) {
+            const QString script = bin.filePath(QString::fromLatin1(helper));
+            QVERIFY(testfiles::writeFile(script, StandIn));
+            QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+        }
         savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
         qputenv("RECORD", QFile::encodeName(record()));
@@ -320,6 +323,32 @@ private slots:
         QVERIFY2(!env.contains("SEALPOST_KEY="), env.constData());
         QVERIFY(!env.contains("correct horse"));
         QVERIFY(env.contains("RECORD="));
+    }
+
+    // A folder to open reaches xdg-open by its full path, so a name with a
+    // leading dash is no option; where xdg-open finds nothing to open it
+    // with (exit code 3), that is a failure, not the success that starting
+    // it alone would be.
+    void openWithDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<Launch>("expected");
+        QTest::newRow("opened") << QByteArray("0") << Launch::Started;
+        QTest::newRow("no program to open it") << QByteArray("3") << Launch::Failed;
+        QTest::newRow("the program failed") << QByteArray("4") << Launch::Failed;
+    }
+    void openWithDesktop()
+    {
+        QFETCH(QByteArray, exitCode);
+        QFETCH(Launch, expected);
+        qputenv("EXIT_CODE", exitCode);
+        QVERIFY(QDir(files.path()).mkpath(QStringLiteral("--help folder")));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(files.path()));
+        const Launch launch = platform::OpenWithDesktop(QStringLiteral("--help folder"), 2000);
+        QDir::setCurrent(previous);
+        QCOMPARE(launch, expected);
+        QCOMPARE(recorded(), QStringList{files.filePath(QStringLiteral("--help folder"))});
     }
 
     void missingProgram()

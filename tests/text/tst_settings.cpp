@@ -2,6 +2,7 @@
 // gets a fresh configuration folder.
 
 #include "libs/fileaux/fileaux.h"
+#include "support/Environment.h"
 #include "support/TestFiles.h"
 #include "text/Language.h"
 #include "text/Registry3.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using Registry3::HKEY_CURRENT_USER;
@@ -37,6 +39,12 @@ bool writeAll(const QString &path, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+// A null value: the variable unset.
+std::optional<QString> Variable(const QString &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value);
 }
 
 } // namespace
@@ -524,6 +532,54 @@ private slots:
 
         Language::intLanguage = -1;
         QCOMPARE(Language::GetSavedLanguage(), 1);
+    }
+
+    // The language a start opens in: a saved choice wins; without one, the
+    // environment's, from the first of LC_ALL, LC_MESSAGES and LANG that is
+    // set and not empty (null: unset). Whether the locale is installed does
+    // not matter.
+    void startLanguage_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: nothing saved
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcMessages");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("expected");
+
+        const QString unset;
+        QTest::newRow("LANG German") << unset << unset << unset << "de_DE.UTF-8" << 1;
+        QTest::newRow("LANG Austrian German") << unset << unset << unset << "de_AT" << 1;
+        QTest::newRow("LANG de alone") << unset << unset << unset << "de" << 1;
+        QTest::newRow("LANG English") << unset << unset << unset << "en_GB.UTF-8" << 0;
+        QTest::newRow("LANG French") << unset << unset << unset << "fr_FR.UTF-8" << 0;
+        QTest::newRow("nothing set") << unset << unset << unset << unset << 0;
+        QTest::newRow("LC_ALL before LANG") << unset << "C.UTF-8" << unset << "de_DE.UTF-8" << 0;
+        QTest::newRow("LC_ALL German") << unset << "de_DE.UTF-8" << "en_US.UTF-8" << "en_US.UTF-8" << 1;
+        QTest::newRow("LC_MESSAGES before LANG") << unset << unset << "de_CH.UTF-8" << "en_US.UTF-8" << 1;
+        QTest::newRow("LC_MESSAGES English") << unset << unset << "POSIX" << "de_DE.UTF-8" << 0;
+        QTest::newRow("empty ones skipped") << unset << "" << "" << "de_DE.UTF-8" << 1;
+        QTest::newRow("saved EN wins") << "EN" << unset << unset << "de_DE.UTF-8" << 0;
+        QTest::newRow("saved DE wins") << "DE" << "C.UTF-8" << unset << "en_US.UTF-8" << 1;
+        QTest::newRow("saved ES opens in English") << "ES" << unset << unset << "de_DE.UTF-8" << 0;
+        QTest::newRow("saved value not understood") << "deutsch" << unset << unset << "de_DE.UTF-8" << 1;
+    }
+
+    void startLanguage()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcMessages);
+        QFETCH(QString, lang);
+        QFETCH(int, expected);
+
+        if (!stored.isNull())
+            RegistrySetValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Language"), stored);
+        const testfiles::ScopedEnv all("LC_ALL", Variable(lcAll));
+        const testfiles::ScopedEnv messages("LC_MESSAGES", Variable(lcMessages));
+        const testfiles::ScopedEnv language("LANG", Variable(lang));
+        QCOMPARE(Language::StartLanguage(), expected);
+        if (stored.isNull())
+            QCOMPARE(Language::EnvironmentLanguage(), expected);
     }
 
     void noLanguageChosenSavesNothing()

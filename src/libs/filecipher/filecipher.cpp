@@ -392,6 +392,12 @@ void deallocate_buffers(void)
     g = State{};
 }
 
+int32_t filecipher_starts_as_ours(const unsigned char *bytes, int64_t length)
+{
+    return bytes && length >= static_cast<int64_t>(sizeof kMagic)
+        && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
+}
+
 int32_t filecipher_set_kdf_limits(uint64_t opslimit, uint64_t memlimit)
 {
     if (opslimit == 0 && memlimit == 0) {

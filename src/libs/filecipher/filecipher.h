@@ -77,6 +77,13 @@ int16_t filecipher_decrypt_fd(int source, int target);
 // Wipes and frees the buffers and the key.
 void deallocate_buffers(void);
 
+// Whether `length` bytes begin as a ciphertext of this library does: with
+// the magic that decrypt_file looks for before anything else. Needs no key
+// and says nothing of damage further on. Result: non-zero yes, 0 no (also
+// for fewer bytes than the magic).
+[[nodiscard]]
+int32_t filecipher_starts_as_ours(const unsigned char *bytes, int64_t length);
+
 // Key-derivation cost for the following encryptions, and the most that the
 // following decryptions accept: decrypt_file refuses a file that asks for
 // more passes or more memory as FILECIPHER_UNSUPPORTED, before it allocates
