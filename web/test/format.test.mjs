@@ -74,11 +74,15 @@ test("the decoy header's fields stay within their ranges", async () => {
 
 test("filler is 20,000 to 50,000 bytes of 1 to 254", async () => {
     const { sodium } = await loadLibraries();
+    const seen = new Set();
     for (let i = 0; i < 20; i++) {
         const filler = makeFiller(sodium);
         assert.ok(filler.length >= 20000 && filler.length <= 50000);
         assert.ok(filler.every((b) => b >= 1 && b <= 254));
+        filler.forEach((b) => seen.add(b));
     }
+    // Every value turns up in 400,000 bytes or more.
+    assert.equal(seen.size, 254);
 });
 
 test("an armored block past the size bound is refused at the line that passes it", () => {
