@@ -35,16 +35,8 @@ function leadingNumber(field) {
 // Filler for a message without a file: 20,000 to 50,000 bytes of 1..254.
 export function makeFiller(sodium) {
     const filler = new Uint8Array(randomInteger(sodium, FILLER_MIN_LENGTH, FILLER_MAX_LENGTH));
-    // Random bytes in blocks, each byte below 254 taken as 1 to 254 and the
-    // others drawn again: uniform, and one call to libsodium per block
-    // rather than one per byte (which took over a second per message).
-    let filled = 0;
-    while (filled < filler.length) {
-        for (const byte of sodium.randombytes_buf(filler.length - filled + 256)) {
-            if (byte < 254 && filled < filler.length)
-                filler[filled++] = 1 + byte;
-        }
-    }
+    for (let i = 0; i < filler.length; i++)
+        filler[i] = 1 + sodium.randombytes_uniform(254);
     return filler;
 }
 
