@@ -57,17 +57,7 @@ private:
 
     QString record() const { return bin.filePath(QStringLiteral("arguments")); }
 
-    QStringList recorded() const
-    {
-        QByteArray bytes = testfiles::readFile(record());
-        QStringList arguments;
-        if (bytes.isEmpty())
-            return arguments;
-        bytes.chop(1);
-        for (const QByteArray &one : bytes.split('\0'))
-            arguments << QString::fromUtf8(one);
-        return arguments;
-    }
+    QStringList recorded() const { return testfiles::readRecordedArguments(record()); }
 
     // A page standing in for the installed one.
     QString page() const

@@ -47,17 +47,7 @@ private:
 
     QString record() const { return files.filePath(QStringLiteral("arguments")); }
 
-    QStringList recorded() const
-    {
-        QByteArray bytes = testfiles::readFile(record());
-        QStringList arguments;
-        if (bytes.isEmpty())
-            return arguments;
-        bytes.chop(1);
-        for (const QByteArray &one : bytes.split('\0'))
-            arguments << QFile::decodeName(one);
-        return arguments;
-    }
+    QStringList recorded() const { return testfiles::readRecordedArguments(record()); }
 
 private slots:
     void initTestCase()

@@ -29,6 +29,18 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QStringList readRecordedArguments(const QString &path)
+{
+    QByteArray bytes = readFile(path);
+    QStringList arguments;
+    if (bytes.isEmpty())
+        return arguments;
+    bytes.chop(1);
+    for (const QByteArray &one : bytes.split('\0'))
+        arguments << QFile::decodeName(one);
+    return arguments;
+}
+
 QByteArray randomBytes(qsizetype n, quint32 seed)
 {
     QRandomGenerator generator(seed);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -15,6 +16,10 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 
 // The whole file, or an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// The arguments a stand-in program recorded, each ended by a NUL, read as
+// file names (UTF-8); empty when nothing was recorded.
+QStringList readRecordedArguments(const QString &path);
 
 // n random bytes, the same ones for the same seed.
 QByteArray randomBytes(qsizetype n, quint32 seed);
